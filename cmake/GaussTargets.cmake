@@ -1,0 +1,42 @@
+# Options every target of the project links: sanitizers when asked for.
+add_library(gauss_build_options INTERFACE)
+if(GAUSS_SANITIZE)
+  target_compile_options(gauss_build_options INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(gauss_build_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# Strict warnings for one of our own targets; -Werror when GAUSS_WERROR is on (CI).
+function(gauss_strict_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wconversion -Wshadow
+    -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Woverloaded-virtual)
+  if(GAUSS_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  target_link_libraries(${target} PRIVATE gauss_build_options)
+endfunction()
+
+# A GoogleTest executable registered with CTest.
+#   gauss_add_gtest(NAME tables_test SOURCES tables_test.cpp LIBS gauss_solving)
+function(gauss_add_gtest)
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBS" ${ARGN})
+  find_package(GTest REQUIRED)
+  add_executable(${ARG_NAME} ${ARG_SOURCES})
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  gauss_strict_warnings(${ARG_NAME})
+  add_test(NAME ${ARG_NAME} COMMAND $<TARGET_FILE:${ARG_NAME}>)
+endfunction()
+
+# A Qt Test executable registered with CTest, run on the offscreen platform.
+#   gauss_add_qtest(NAME grid_test SOURCES grid_test.cpp LIBS gauss_window)
+function(gauss_add_qtest)
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBS" ${ARGN})
+  find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
+  add_executable(${ARG_NAME} ${ARG_SOURCES})
+  set_target_properties(${ARG_NAME} PROPERTIES AUTOMOC ON)
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} Qt6::Widgets Qt6::Test)
+  gauss_strict_warnings(${ARG_NAME})
+  add_test(NAME ${ARG_NAME} COMMAND $<TARGET_FILE:${ARG_NAME}>)
+  set_tests_properties(${ARG_NAME} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=de_DE.UTF-8;LC_ALL=de_DE.UTF-8")
+endfunction()

@@ -1,0 +1,33 @@
+#include "solving/errors.h"
+#include "solving/gauss_core.h"
+
+namespace gauss {
+
+void GaussCore::SpinEditNChange(Sender /*sender*/) {
+  // An empty selector becomes "3"; that change runs this routine nested, to completion, and
+  // this run then reads the same 3 and changes nothing more.
+  if (SpinEditN.text().empty()) {
+    SpinEditN.setText("3");
+  }
+  // N is assigned before the overflow check, so a failed run leaves N = 2147483647 and the
+  // tables as they were.
+  N = SpinEditN.value();
+  std::int32_t count = 0;
+  if (__builtin_add_overflow(N, 1, &count)) {
+    throw IntegerOverflowError();
+  }
+  FeldA.setColCount(count);
+  FeldA.setRowCount(count);
+  // Column and row labels lie in different cells, so writing each line as one run gives the
+  // same texts as alternating [k, 0] and [0, k] for k = 1..N.
+  FeldA.writeColumnLabels(N);
+  FeldA.writeRowLabels(N);
+  FeldX.setRowCount(count);
+  FeldX.writeRowLabels(N);
+  FeldB.setRowCount(count);
+  FeldB.writeRowLabels(N);
+}
+
+void GaussCore::FormCreate(Sender /*sender*/) { SpinEditNChange(this); }
+
+}  // namespace gauss

@@ -1,0 +1,103 @@
+// The whole state of the program and its five handlers, without any window toolkit. The main
+// window owns one GaussCore, shows its tables and selector, and forwards events to the handlers;
+// it holds no rule of its own.
+//
+//   GaussCore core(errorDialog);  core.decimalSeparator().set(',');
+//   core.FormCreate(nullptr);     // N = 5, tables sized and labelled for five equations
+//   core.BeispielClick(nullptr);  core.RechneClick(nullptr);
+//   core.FeldX.cell(1, 2) -> "-2"
+//
+// Errors leave the handlers as GaussError exceptions; nothing here catches them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "solving/number_text.h"
+#include "solving/tables.h"
+
+namespace gauss {
+
+// The modal dialog that shows "keine Lösung!"; returns when the user has closed it.
+class ErrorDialog {
+ public:
+  virtual ~ErrorDialog() = default;
+  virtual void showError(std::string_view message) = 0;
+};
+
+// A dynamic array of extended reals that is sized before it is filled: sizing does not touch
+// the memory, so a solve that stops at its first unreadable cell costs no page faults.
+class ExtendedArray {
+ public:
+  void resize(std::size_t count);
+  std::size_t size() const { return size_; }
+  Extended& operator[](std::size_t i) { return data_[i]; }
+  const Extended& operator[](std::size_t i) const { return data_[i]; }
+
+ private:
+  std::unique_ptr<Extended[]> data_;
+  std::size_t size_ = 0;
+};
+
+// (N+1) x (N+1) extended reals, addressed [row][column], in one block.
+class ExtendedMatrix {
+ public:
+  void resize(std::size_t order);
+  std::size_t order() const { return order_; }
+  Extended* operator[](std::size_t row) { return data_.get() + row * order_; }
+  const Extended* operator[](std::size_t row) const { return data_.get() + row * order_; }
+
+ private:
+  std::unique_ptr<Extended[]> data_;
+  std::size_t order_ = 0;
+};
+
+class GaussCore {
+ public:
+  // The object that raised an event. No handler reads it.
+  using Sender = const void*;
+
+  explicit GaussCore(ErrorDialog& errorDialog);
+  GaussCore(const GaussCore&) = delete;
+  GaussCore& operator=(const GaussCore&) = delete;
+
+  // The tables as the window is created: FeldA 11 x 11, FeldB and FeldX 2 x 11, both headers.
+  TextTable FeldA{11, 11};
+  TextTable FeldX{2, 11, "X"};
+  TextTable FeldB{2, 11, "B"};
+  // Initial text "5"; its change handler is SpinEditNChange.
+  DimensionSelector SpinEditN;
+
+  // The dimension routine, run for every change of the selector's text.
+  void SpinEditNChange(Sender sender);
+  // Runs SpinEditNChange once; the window calls it after its controls exist.
+  void FormCreate(Sender sender);
+  // Reads FeldA and FeldB, solves, writes the rounded solution into FeldX.
+  void RechneClick(Sender sender);
+  // Loads the three-equation example.
+  void BeispielClick(Sender sender);
+  // Every character typed into FeldA passes here before the cell receives it.
+  void FeldAKeyPress(Sender sender, char32_t& key);
+
+  std::int32_t n() const { return N; }
+  DecimalSeparator& decimalSeparator() { return separator_; }
+  const DecimalSeparator& decimalSeparator() const { return separator_; }
+
+  // The memory the solve command may use for its arrays; by default the machine's physical
+  // memory. Tests lower it to reach the out-of-memory path cheaply.
+  void setMemoryLimit(std::uint64_t bytes) { memoryLimit_ = bytes; }
+  std::uint64_t memoryLimit() const { return memoryLimit_; }
+
+ private:
+  ErrorDialog& errorDialog_;
+  DecimalSeparator separator_;
+  std::uint64_t memoryLimit_;
+
+  std::int32_t N = 0;
+  ExtendedMatrix A;
+  ExtendedArray B;
+  ExtendedArray X;
+};
+
+}  // namespace gauss

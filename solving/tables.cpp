@@ -1,0 +1,248 @@
+#include "solving/tables.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "solving/number_text.h"
+
+namespace gauss {
+
+TextTable::TextTable(std::int32_t colCount, std::int32_t rowCount, std::string rowLabelPrefix)
+    : colCount_(std::max(colCount, std::int32_t{1})),
+      rowCount_(std::max(rowCount, std::int32_t{1})),
+      headerRow_(rowCount_ > 1),
+      headerColumn_(colCount_ > 1),
+      rowLabelPrefix_(std::move(rowLabelPrefix)) {}
+
+std::string TextTable::cell(std::int32_t col, std::int32_t row) const {
+  // The header lines hold their labels implicitly; see writeLabels.
+  const auto fromLine = [](const Line& line, std::int32_t k,
+                           const std::string& prefix) -> std::string {
+    if (const auto it = line.written.find(k); it != line.written.end()) {
+      return it->second;
+    }
+    return k <= line.labelledUpTo ? prefix + decimalText(k) : std::string{};
+  };
+  if (row == 0 && col >= 1) {
+    return fromLine(row0_, col, {});
+  }
+  if (col == 0 && row >= 1) {
+    return fromLine(column0_, row, rowLabelPrefix_);
+  }
+  const auto it = cells_.find({col, row});
+  return it == cells_.end() ? std::string{} : it->second;
+}
+
+void TextTable::setCell(std::int32_t col, std::int32_t row, std::string text) {
+  if (cell(col, row) == text) {
+    return;
+  }
+  if (row == 0 && col >= 1) {
+    row0_.written[col] = std::move(text);
+  } else if (col == 0 && row >= 1) {
+    column0_.written[row] = std::move(text);
+  } else if (text.empty()) {
+    // An empty text is what a never-written cell holds; keep the store small.
+    cells_.erase({col, row});
+  } else {
+    cells_[{col, row}] = std::move(text);
+  }
+  notify({TableChange::Kind::Cells, {col, row, col, row}});
+}
+
+namespace {
+
+// The resize rule for one dimension. Returns whether the count or the header flag changed.
+bool resizeDimension(std::int32_t& count, bool& header, std::int32_t n) {
+  if (n == count) {
+    return false;
+  }
+  n = std::max(n, std::int32_t{1});
+  const bool hadHeader = header;
+  if (header && n <= 1) {
+    header = false;
+  }
+  const bool changed = n != count || header != hadHeader;
+  count = n;
+  return changed;
+}
+
+}  // namespace
+
+void TextTable::setColCount(std::int32_t n) {
+  if (resizeDimension(colCount_, headerColumn_, n)) {
+    notify({TableChange::Kind::Counts, {}});
+  }
+}
+
+void TextTable::setRowCount(std::int32_t n) {
+  if (resizeDimension(rowCount_, headerRow_, n)) {
+    notify({TableChange::Kind::Counts, {}});
+  }
+}
+
+bool TextTable::isBodyCell(std::int32_t col, std::int32_t row) const {
+  return col >= fixedCols() && col < colCount_ && row >= fixedRows() && row < rowCount_;
+}
+
+void TextTable::writeColumnLabels(std::int32_t n) { writeLabels(row0_, n, true); }
+
+void TextTable::writeRowLabels(std::int32_t n) { writeLabels(column0_, n, false); }
+
+// Writing label k into every cell 1..n of a line, one by one, leaves exactly this: no explicit
+// text in [1, n] (each was overwritten), and labels wherever the longest run so far reached and
+// no later explicit write took over. So a run erases the explicit texts it covers and raises
+// labelledUpTo. The erasing is paid for by the writes that made those texts, so a run with
+// n = 2147483646 costs as much as one with n = 5.
+void TextTable::writeLabels(Line& line, std::int32_t n, bool isRow0) {
+  if (n < 1) {
+    return;
+  }
+  const std::string& prefix = isRow0 ? std::string{} : rowLabelPrefix_;
+  const std::int32_t before = line.labelledUpTo;
+  // The run is visible unless every cell it covers already shows its label: an explicit text
+  // equal to the label, or a label from an earlier run.
+  bool changed = false;
+  std::int64_t sameBeyondBefore = 0;
+  const auto first = line.written.lower_bound(1);
+  const auto last = line.written.upper_bound(n);
+  for (auto it = first; it != last; ++it) {
+    if (it->second != prefix + decimalText(it->first)) {
+      changed = true;
+    } else if (it->first > before) {
+      ++sameBeyondBefore;
+    }
+  }
+  if (n > before && sameBeyondBefore != std::int64_t{n} - before) {
+    changed = true;
+  }
+  line.written.erase(first, last);
+  line.labelledUpTo = std::max(before, n);
+  if (changed) {
+    notify({TableChange::Kind::Cells, isRow0 ? CellRange{1, 0, n, 0} : CellRange{0, 1, 0, n}});
+  }
+}
+
+void TextTable::notify(const TableChange& change) const {
+  if (observer_) {
+    observer_(change);
+  }
+}
+
+void DimensionSelector::setText(std::string text) {
+  if (text == text_) {
+    return;
+  }
+  text_ = std::move(text);
+  if (changeHandler_) {
+    changeHandler_();
+  }
+}
+
+namespace {
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') {
+    return c - '0';
+  }
+  if (c >= 'a' && c <= 'f') {
+    return c - 'a' + 10;
+  }
+  if (c >= 'A' && c <= 'F') {
+    return c - 'A' + 10;
+  }
+  return -1;
+}
+
+}  // namespace
+
+std::optional<std::int32_t> DimensionSelector::readInteger(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') {
+    ++i;
+  }
+  const std::string_view rest = text.substr(i);
+
+  std::size_t hexStart = 0;
+  if (rest.starts_with("0x") || rest.starts_with("0X")) {
+    hexStart = 2;
+  } else if (rest.starts_with('$') || rest.starts_with('x') || rest.starts_with('X')) {
+    hexStart = 1;
+  }
+  if (hexStart != 0) {
+    const std::string_view digits = rest.substr(hexStart);
+    if (digits.empty()) {
+      return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    for (const char c : digits) {
+      const int d = hexDigit(c);
+      if (d < 0) {
+        return std::nullopt;
+      }
+      value = value * 16 + static_cast<std::uint64_t>(d);
+      if (value > std::numeric_limits<std::uint32_t>::max()) {
+        return std::nullopt;
+      }
+    }
+    // Taken as two's complement: $FFFFFFFF reads as -1.
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+  }
+
+  std::size_t j = 0;
+  bool negative = false;
+  if (j < rest.size() && (rest[j] == '+' || rest[j] == '-')) {
+    negative = rest[j] == '-';
+    ++j;
+  }
+  if (j == rest.size()) {
+    return std::nullopt;
+  }
+  // The magnitude may reach 2^31 for the negative end of the range.
+  constexpr std::int64_t limit = std::int64_t{1} << 31;
+  std::int64_t magnitude = 0;
+  for (; j < rest.size(); ++j) {
+    const char c = rest[j];
+    if (c < '0' || c > '9') {
+      return std::nullopt;
+    }
+    magnitude = magnitude * 10 + (c - '0');
+    if (magnitude > limit) {
+      return std::nullopt;
+    }
+  }
+  const std::int64_t value = negative ? -magnitude : magnitude;
+  if (value > std::numeric_limits<std::int32_t>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<std::int32_t>(value);
+}
+
+std::int32_t DimensionSelector::value() const { return readInteger(text_).value_or(MinValue); }
+
+void DimensionSelector::setValue(std::int64_t v) {
+  setText(decimalText(std::clamp<std::int64_t>(v, MinValue, MaxValue)));
+}
+
+void DimensionSelector::leave() {
+  const std::int32_t v = value();
+  if (v < MinValue || v > MaxValue) {
+    setValue(v);
+  }
+}
+
+bool DimensionSelector::acceptsTypedCharacter(char32_t c, char separator) {
+  if (c >= U'0' && c <= U'9') {
+    return true;
+  }
+  if (c == U'+' || c == U'-') {
+    return true;
+  }
+  if (c == static_cast<char32_t>(static_cast<unsigned char>(separator))) {
+    return true;
+  }
+  return c < 32 && c != 13;
+}
+
+}  // namespace gauss

@@ -1,0 +1,23 @@
+// The modal error dialog that the solve command opens for "keine Lösung!": caption "Fehler",
+// the error icon, the message exactly as given, one "OK" that is default and escape button,
+// centred on the main window's screen, no sound.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "solving/gauss_core.h"
+
+namespace gauss {
+
+class QtErrorDialog : public ErrorDialog {
+ public:
+  explicit QtErrorDialog(QWidget* mainWindow = nullptr) : mainWindow_(mainWindow) {}
+  void setMainWindow(QWidget* mainWindow) { mainWindow_ = mainWindow; }
+  void showError(std::string_view message) override;
+
+ private:
+  QPointer<QWidget> mainWindow_;
+};
+
+}  // namespace gauss

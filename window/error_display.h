@@ -1,0 +1,23 @@
+// The outermost event dispatch and the system-wide error display. Every event that reaches a
+// handler of the solving layer goes through dispatch(); an error that escapes the handler is
+// caught there, and only there (Qt's widget libraries are built without exceptions, so nothing
+// may unwind through them), and shown in a message box with the application title as caption.
+// Nested dispatches (a handler calling another) let the error pass to the outermost one, so an
+// error in SpinEditNChange called from BeispielClick ends BeispielClick too.
+//
+//   dispatch([&] { core.RechneClick(&rechne); });  // "'' ist kein gültiger Gleitkommawert."
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+namespace gauss {
+
+// Runs `handler`; at the outermost level catches every exception and shows it.
+void dispatch(const std::function<void()>& handler);
+
+// Shows `message` with the full-stop rule in the desktop's message box: caption
+// QCoreApplication::applicationName() (the application title), error icon, one OK button.
+void showErrorDisplay(std::string_view message);
+
+}  // namespace gauss
