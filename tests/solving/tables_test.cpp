@@ -1,1 +1,531 @@
-// placeholder
+#include "solving/tables.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/solving/naive_table.h"
+
+namespace gauss {
+namespace {
+
+using testing::NaiveTable;
+
+constexpr std::int32_t Int32Max = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t Int32Min = std::numeric_limits<std::int32_t>::min();
+
+// Records what the table tells its view.
+struct Recorder {
+  std::vector<TableChange> changes;
+  void attach(TextTable& table) {
+    table.setObserver([this](const TableChange& c) { changes.push_back(c); });
+  }
+};
+
+TableChange cellsChange(std::int32_t c0, std::int32_t r0, std::int32_t c1, std::int32_t r1) {
+  return {TableChange::Kind::Cells, {c0, r0, c1, r1}};
+}
+
+bool operator==(const TableChange& a, const TableChange& b) {
+  return a.kind == b.kind && (a.kind == TableChange::Kind::Counts || a.cells == b.cells);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cell store and resize rule
+
+TEST(TextTableStore, NeverWrittenCellsAreEmptyAtAnyAddress) {
+  const TextTable t(11, 11, "B");
+  for (const auto& [c, r] : std::vector<std::pair<std::int32_t, std::int32_t>>{
+           {0, 0}, {1, 0}, {0, 1}, {5, 5}, {Int32Max, 0}, {0, Int32Max}, {Int32Min, Int32Min}}) {
+    EXPECT_EQ(t.cell(c, r), "") << c << "," << r;
+  }
+}
+
+TEST(TextTableStore, ShrinkingHidesTextsAndGrowingShowsThemUnchanged) {
+  TextTable t(11, 11);
+  t.setCell(10, 10, "1,5");
+  t.setCell(3, 0, "kopf");
+  t.setCell(0, 7, "zeile");
+  t.setColCount(2);
+  t.setRowCount(2);
+  EXPECT_EQ(t.cell(10, 10), "1,5");
+  EXPECT_FALSE(t.isBodyCell(10, 10));
+  t.setColCount(11);
+  t.setRowCount(11);
+  EXPECT_EQ(t.cell(10, 10), "1,5");
+  EXPECT_EQ(t.cell(3, 0), "kopf");
+  EXPECT_EQ(t.cell(0, 7), "zeile");
+  EXPECT_TRUE(t.isBodyCell(10, 10));
+}
+
+TEST(TextTableResize, Rule) {
+  struct Row {
+    const char* name;
+    std::int32_t start;  // the column count before, header present
+    std::int32_t request;
+    std::int32_t count;
+    bool header;
+  };
+  const Row rows[] = {
+      {"6 -> 6", 6, 6, 6, true},           {"6 -> 13", 6, 13, 13, true},
+      {"6 -> 2", 6, 2, 2, true},           {"6 -> 1", 6, 1, 1, false},
+      {"6 -> 0", 6, 0, 1, false},          {"6 -> -3", 6, -3, 1, false},
+      {"6 -> min", 6, Int32Min, 1, false}, {"2 -> max", 2, Int32Max, Int32Max, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TextTable cols(row.start, 4);
+    cols.setColCount(row.request);
+    EXPECT_EQ(cols.colCount(), row.count);
+    EXPECT_EQ(cols.hasHeaderColumn(), row.header);
+    EXPECT_TRUE(cols.hasHeaderRow());
+    TextTable rowsTable(4, row.start);
+    rowsTable.setRowCount(row.request);
+    EXPECT_EQ(rowsTable.rowCount(), row.count);
+    EXPECT_EQ(rowsTable.hasHeaderRow(), row.header);
+    EXPECT_TRUE(rowsTable.hasHeaderColumn());
+  }
+}
+
+TEST(TextTableResize, AHeaderGivenUpNeverComesBack) {
+  TextTable t(6, 6);
+  t.setColCount(0);
+  t.setRowCount(-3);
+  t.setColCount(11);
+  t.setRowCount(11);
+  EXPECT_FALSE(t.hasHeaderColumn());
+  EXPECT_FALSE(t.hasHeaderRow());
+  EXPECT_EQ(t.fixedCols(), 0);
+  EXPECT_EQ(t.fixedRows(), 0);
+  // The former header cells are body cells now, [0, 0] included.
+  EXPECT_TRUE(t.isBodyCell(0, 0));
+  EXPECT_TRUE(t.isBodyCell(1, 0));
+  EXPECT_TRUE(t.isBodyCell(0, 1));
+  EXPECT_FALSE(t.isBodyCell(11, 0));
+}
+
+TEST(TextTableResize, BodyCellsLieInsideTheCountsAndOutsideTheHeaders) {
+  const TextTable t(2, 6, "X");
+  EXPECT_FALSE(t.isBodyCell(0, 0));
+  EXPECT_FALSE(t.isBodyCell(0, 3));
+  EXPECT_FALSE(t.isBodyCell(1, 0));
+  EXPECT_TRUE(t.isBodyCell(1, 1));
+  EXPECT_TRUE(t.isBodyCell(1, 5));
+  EXPECT_FALSE(t.isBodyCell(1, 6));
+  EXPECT_FALSE(t.isBodyCell(2, 1));
+  EXPECT_FALSE(t.isBodyCell(-1, 1));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Label runs
+
+TEST(TextTableLabels, RunsWriteDecimalTextsAndThePrefix) {
+  TextTable t(2, 11, "B");
+  t.writeColumnLabels(10);
+  t.writeRowLabels(10);
+  EXPECT_EQ(t.cell(1, 0), "1");
+  EXPECT_EQ(t.cell(10, 0), "10");
+  EXPECT_EQ(t.cell(11, 0), "");
+  EXPECT_EQ(t.cell(0, 1), "B1");
+  EXPECT_EQ(t.cell(0, 10), "B10");
+  EXPECT_EQ(t.cell(0, 11), "");
+  EXPECT_EQ(t.cell(0, 0), "");
+  EXPECT_EQ(t.cell(1, 1), "");
+}
+
+TEST(TextTableLabels, RunsBelowOneWriteNothing) {
+  TextTable t(6, 6);
+  Recorder rec;
+  rec.attach(t);
+  t.writeColumnLabels(0);
+  t.writeRowLabels(-3);
+  t.writeRowLabels(Int32Min);
+  EXPECT_EQ(t.cell(1, 0), "");
+  EXPECT_EQ(t.cell(0, 1), "");
+  EXPECT_TRUE(rec.changes.empty());
+}
+
+TEST(TextTableLabels, TheLaterWriteWins) {
+  TextTable t(6, 6, "X");
+  t.writeRowLabels(5);
+  t.setCell(0, 3, "eigen");  // after the run: the explicit text wins
+  t.setCell(0, 9, "jenseits");
+  EXPECT_EQ(t.cell(0, 3), "eigen");
+  t.writeRowLabels(2);  // does not reach row 3
+  EXPECT_EQ(t.cell(0, 3), "eigen");
+  t.writeRowLabels(4);  // does: the label wins again
+  EXPECT_EQ(t.cell(0, 3), "X3");
+  EXPECT_EQ(t.cell(0, 5), "X5");
+  EXPECT_EQ(t.cell(0, 9), "jenseits");
+  t.writeRowLabels(12);
+  EXPECT_EQ(t.cell(0, 9), "X9");
+  // A shorter run later does not take back the labels of the longer one.
+  t.writeRowLabels(1);
+  EXPECT_EQ(t.cell(0, 12), "X12");
+  t.setCell(0, 12, "");
+  EXPECT_EQ(t.cell(0, 12), "");
+}
+
+TEST(TextTableLabels, RunsOverTheWhole32BitRangeAreExact) {
+  TextTable t(11, 11, "B");
+  t.setCell(1000, 0, "vorher");
+  t.setCell(Int32Max, 0, "rand");
+  t.writeColumnLabels(Int32Max - 1);
+  t.writeRowLabels(Int32Max - 1);
+  EXPECT_EQ(t.cell(1000, 0), "1000");
+  EXPECT_EQ(t.cell(Int32Max - 1, 0), "2147483646");
+  EXPECT_EQ(t.cell(Int32Max, 0), "rand");
+  EXPECT_EQ(t.cell(0, Int32Max - 1), "B2147483646");
+  EXPECT_EQ(t.cell(0, Int32Max), "");
+  t.setCell(1000, 0, "nachher");
+  t.writeColumnLabels(5);
+  EXPECT_EQ(t.cell(1000, 0), "nachher");
+  EXPECT_EQ(t.cell(999, 0), "999");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Notifications
+
+TEST(TextTableNotifications, WhatTheViewIsTold) {
+  TextTable t(6, 6, "B");
+  Recorder rec;
+  rec.attach(t);
+
+  t.setCell(2, 3, "7");
+  t.setCell(2, 3, "7");  // same text: nothing changed
+  t.setColCount(6);      // equal count: nothing
+  t.setColCount(8);
+  t.setRowCount(1);  // gives the header row up
+  t.setRowCount(0);  // 1 already, header already gone: nothing changed
+  t.writeColumnLabels(7);
+  t.writeColumnLabels(7);  // labels already there: nothing
+  t.writeColumnLabels(3);  // covered by the longer run: nothing
+  t.writeRowLabels(Int32Max - 1);
+
+  const std::vector<TableChange> expected = {
+      cellsChange(2, 3, 2, 3),
+      {TableChange::Kind::Counts, {}},
+      {TableChange::Kind::Counts, {}},
+      cellsChange(1, 0, 7, 0),
+      cellsChange(0, 1, 0, Int32Max - 1),
+  };
+  ASSERT_EQ(rec.changes.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_TRUE(rec.changes[i] == expected[i]) << "change " << i;
+  }
+}
+
+TEST(TextTableNotifications, ARunOverAnExplicitTextIsAChange) {
+  TextTable t(6, 6);
+  t.writeColumnLabels(5);
+  t.setCell(2, 0, "zwei");
+  Recorder rec;
+  rec.attach(t);
+  t.writeColumnLabels(3);
+  ASSERT_EQ(rec.changes.size(), 1U);
+  EXPECT_TRUE(rec.changes[0] == cellsChange(1, 0, 3, 0));
+  // An explicit text equal to its label is no visible change, neither written nor run over.
+  rec.changes.clear();
+  t.setCell(6, 0, "6");
+  t.writeColumnLabels(6);
+  EXPECT_EQ(rec.changes.size(), 1U);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Against the naive model: a fixed-seed random mix of writes, resizes and label runs.
+
+TEST(TextTableModel, RandomOperationsMatchWritingEveryLabel) {
+  std::mt19937 rng(20240611);
+  const auto pick = [&rng](std::int32_t lo, std::int32_t hi) {
+    return lo + static_cast<std::int32_t>(rng() % static_cast<std::uint32_t>(hi - lo + 1));
+  };
+  const std::string texts[] = {"", "1", "2", "3", "B2", "B4", "x", "1,5", "12"};
+
+  for (int round = 0; round < 40; ++round) {
+    const std::string prefix = round % 2 == 0 ? "" : "B";
+    TextTable table(11, 11, prefix);
+    NaiveTable naive(11, 11, prefix);
+    Recorder rec;
+    rec.attach(table);
+
+    for (int step = 0; step < 200; ++step) {
+      const NaiveTable before = naive;
+      rec.changes.clear();
+      std::string what;
+      switch (pick(0, 5)) {
+        case 0:
+        case 1: {
+          // Header lines more often than the rest: that is where runs and writes meet.
+          const std::int32_t c = pick(0, 2) == 0 ? 0 : pick(-2, 16);
+          const std::int32_t r = pick(0, 2) == 0 ? 0 : pick(-2, 16);
+          const std::string& text = texts[pick(0, 8)];
+          what = "setCell " + std::to_string(c) + "," + std::to_string(r) + " '" + text + "'";
+          table.setCell(c, r, text);
+          naive.setCell(c, r, text);
+          break;
+        }
+        case 2: {
+          const std::int32_t n = pick(-3, 16);
+          what = "setColCount " + std::to_string(n);
+          table.setColCount(n);
+          naive.setColCount(n);
+          break;
+        }
+        case 3: {
+          const std::int32_t n = pick(-3, 16);
+          what = "setRowCount " + std::to_string(n);
+          table.setRowCount(n);
+          naive.setRowCount(n);
+          break;
+        }
+        case 4: {
+          const std::int32_t n = pick(-3, 15);
+          what = "writeColumnLabels " + std::to_string(n);
+          table.writeColumnLabels(n);
+          naive.writeColumnLabels(n);
+          break;
+        }
+        default: {
+          const std::int32_t n = pick(-3, 15);
+          what = "writeRowLabels " + std::to_string(n);
+          table.writeRowLabels(n);
+          naive.writeRowLabels(n);
+          break;
+        }
+      }
+      SCOPED_TRACE("round " + std::to_string(round) + " step " + std::to_string(step) + ": " +
+                   what);
+
+      ASSERT_EQ(table.colCount(), naive.cols);
+      ASSERT_EQ(table.rowCount(), naive.rows);
+      ASSERT_EQ(table.hasHeaderColumn(), naive.headerColumn);
+      ASSERT_EQ(table.hasHeaderRow(), naive.headerRow);
+
+      const bool countsChanged = before.cols != naive.cols || before.rows != naive.rows ||
+                                 before.headerColumn != naive.headerColumn ||
+                                 before.headerRow != naive.headerRow;
+      bool countsTold = false;
+      bool cellsTold = false;
+      for (const TableChange& c : rec.changes) {
+        (c.kind == TableChange::Kind::Counts ? countsTold : cellsTold) = true;
+      }
+      EXPECT_EQ(countsTold, countsChanged);
+
+      bool anyCellChanged = false;
+      for (std::int32_t c = -3; c <= 18; ++c) {
+        for (std::int32_t r = -3; r <= 18; ++r) {
+          ASSERT_EQ(table.cell(c, r), naive.cell(c, r)) << "cell " << c << "," << r;
+          if (before.cell(c, r) == naive.cell(c, r)) {
+            continue;
+          }
+          anyCellChanged = true;
+          bool covered = false;
+          for (const TableChange& ch : rec.changes) {
+            covered = covered || (ch.kind == TableChange::Kind::Cells && ch.cells.contains(c, r));
+          }
+          EXPECT_TRUE(covered) << "no notification covers " << c << "," << r;
+        }
+      }
+      EXPECT_EQ(cellsTold, anyCellChanged);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dimension selector
+
+TEST(DimensionSelectorReading, Integers) {
+  struct Row {
+    const char* text;
+    std::optional<std::int32_t> value;
+  };
+  const Row rows[] = {
+      {"5", 5},
+      {"12", 12},
+      {"0", 0},
+      {"-3", -3},
+      {"  -12", -12},
+      {"+7", 7},
+      {"007", 7},
+      {"-0", 0},
+      {"2147483647", Int32Max},
+      {"-2147483648", Int32Min},
+      {"00000000002147483647", Int32Max},
+      {"$1F", 31},
+      {"x1f", 31},
+      {"X7FFFFFFF", Int32Max},
+      {"0xa", 10},
+      {"  0XaB", 171},
+      {"$FFFFFFFF", -1},
+      {"0x80000000", Int32Min},
+      {"$0000000001", 1},
+      {"", std::nullopt},
+      {" ", std::nullopt},
+      {"-", std::nullopt},
+      {"+", std::nullopt},
+      {"1,", std::nullopt},
+      {"1.", std::nullopt},
+      {"3 ", std::nullopt},
+      {"Wort", std::nullopt},
+      {"1e3", std::nullopt},
+      {"--1", std::nullopt},
+      {"- 1", std::nullopt},
+      {"2147483648", std::nullopt},
+      {"-2147483649", std::nullopt},
+      {"99999999999999999999999", std::nullopt},
+      {"$100000000", std::nullopt},
+      {"$", std::nullopt},
+      {"0x", std::nullopt},
+      {"$G", std::nullopt},
+      {"-$1", std::nullopt},
+      {"+0x1", std::nullopt},
+      {"0x-1", std::nullopt},
+      {"$1 ", std::nullopt},
+      {"\t5", std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string("text '") + row.text + "'");
+    EXPECT_EQ(DimensionSelector::readInteger(row.text), row.value);
+    const DimensionSelector s(row.text);
+    EXPECT_EQ(s.value(), row.value.value_or(1));
+  }
+}
+
+// Counts the change notifications of one selector.
+struct SelectorFixture {
+  DimensionSelector selector;
+  int notifications = 0;
+  explicit SelectorFixture(std::string text) : selector(std::move(text)) {
+    selector.setChangeHandler([this] { ++notifications; });
+  }
+};
+
+TEST(DimensionSelectorChange, SetTextNotifiesOnceOnlyWhenTheTextChanges) {
+  SelectorFixture f("5");
+  f.selector.setText("5");
+  EXPECT_EQ(f.notifications, 0);
+  f.selector.setText("7");
+  EXPECT_EQ(f.notifications, 1);
+  EXPECT_EQ(f.selector.text(), "7");
+  f.selector.setValue(7);
+  EXPECT_EQ(f.notifications, 1);
+  f.selector.setValue(3);
+  EXPECT_EQ(f.notifications, 2);
+  EXPECT_EQ(f.selector.text(), "3");
+}
+
+TEST(DimensionSelectorChange, TheHandlerMayChangeTheTextAgain) {
+  DimensionSelector s("5");
+  std::vector<std::string> seen;
+  s.setChangeHandler([&] {
+    seen.push_back(s.text());
+    if (s.text().empty()) {
+      s.setText("3");
+      seen.push_back("nested done: " + s.text());
+    }
+  });
+  s.setText("");
+  EXPECT_EQ(s.text(), "3");
+  EXPECT_EQ(seen, (std::vector<std::string>{"", "3", "nested done: 3"}));
+}
+
+TEST(DimensionSelectorChange, StepsSetValueAndLeave) {
+  struct Row {
+    const char* text;
+    const char* op;
+    const char* after;
+    int notifications;
+  };
+  const Row rows[] = {
+      {"5", "up", "6", 1},
+      {"5", "down", "4", 1},
+      {"10", "up", "10", 0},
+      {"1", "down", "1", 0},
+      {"15", "up", "10", 1},
+      {"15", "down", "10", 1},
+      {"0", "down", "1", 1},
+      {"0", "up", "1", 1},
+      {"2147483647", "up", "10", 1},
+      {"-2147483648", "down", "1", 1},
+      {"Wort", "up", "2", 1},
+      {"-", "down", "1", 1},
+      {"12", "leave", "10", 1},
+      {"0", "leave", "1", 1},
+      {"-3", "leave", "1", 1},
+      {"2147483647", "leave", "10", 1},
+      {"7", "leave", "7", 0},
+      {"Wort", "leave", "Wort", 0},
+      {"-", "leave", "-", 0},
+      {"1,", "leave", "1,", 0},
+      {"", "leave", "", 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.op) + " from '" + row.text + "'");
+    SelectorFixture f(row.text);
+    const std::string op = row.op;
+    if (op == "up") {
+      f.selector.stepUp();
+    } else if (op == "down") {
+      f.selector.stepDown();
+    } else {
+      f.selector.leave();
+    }
+    EXPECT_EQ(f.selector.text(), row.after);
+    EXPECT_EQ(f.notifications, row.notifications);
+  }
+}
+
+TEST(DimensionSelectorChange, SetValueClampsInSixtyFourBits) {
+  SelectorFixture f("5");
+  f.selector.setValue(std::int64_t{Int32Max} + 1);
+  EXPECT_EQ(f.selector.text(), "10");
+  f.selector.setValue(std::int64_t{Int32Min} - 1);
+  EXPECT_EQ(f.selector.text(), "1");
+  f.selector.setValue(0);
+  EXPECT_EQ(f.selector.text(), "1");
+  EXPECT_EQ(f.notifications, 2);
+}
+
+TEST(DimensionSelectorFilter, TypedCharacters) {
+  struct Row {
+    const char* name;
+    char32_t c;
+    char separator;
+    bool accepted;
+  };
+  const Row rows[] = {
+      {"0", U'0', ',', true},
+      {"9", U'9', ',', true},
+      {"+", U'+', ',', true},
+      {"-", U'-', ',', true},
+      {", with ','", U',', ',', true},
+      {". with ','", U'.', ',', false},
+      {". with '.'", U'.', '.', true},
+      {", with '.'", U',', '.', false},
+      {"Backspace", U'\b', ',', true},
+      {"Ctrl+V", char32_t{22}, ',', true},
+      {"Ctrl+Z", char32_t{26}, ',', true},
+      {"code 0", char32_t{0}, ',', true},
+      {"code 31", char32_t{31}, ',', true},
+      {"Enter", char32_t{13}, ',', false},
+      {"space", U' ', ',', false},
+      {"a", U'a', ',', false},
+      {"x", U'x', ',', false},
+      {"$", U'$', ',', false},
+      {"Delete 127", char32_t{127}, ',', false},
+      {"ä", U'ä', ',', false},
+      {"fullwidth 1", U'\uFF11', ',', false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(DimensionSelector::acceptsTypedCharacter(row.c, row.separator), row.accepted);
+  }
+}
+
+}  // namespace
+}  // namespace gauss
