@@ -28,6 +28,8 @@ void GaussCore::SpinEditNChange(Sender /*sender*/) {
   FeldB.writeRowLabels(N);
 }
 
-void GaussCore::FormCreate(Sender /*sender*/) { SpinEditNChange(this); }
+void GaussCore::FormCreate(Sender /*sender*/) {
+  SpinEditNChange(this);
+}
 
 }  // namespace gauss

@@ -86,9 +86,13 @@ bool TextTable::isBodyCell(std::int32_t col, std::int32_t row) const {
   return col >= fixedCols() && col < colCount_ && row >= fixedRows() && row < rowCount_;
 }
 
-void TextTable::writeColumnLabels(std::int32_t n) { writeLabels(row0_, n, true); }
+void TextTable::writeColumnLabels(std::int32_t n) {
+  writeLabels(row0_, n, true);
+}
 
-void TextTable::writeRowLabels(std::int32_t n) { writeLabels(column0_, n, false); }
+void TextTable::writeRowLabels(std::int32_t n) {
+  writeLabels(column0_, n, false);
+}
 
 // Writing label k into every cell 1..n of a line, one by one, leaves exactly this: no explicit
 // text in [1, n] (each was overwritten), and labels wherever the longest run so far reached and
@@ -219,7 +223,9 @@ std::optional<std::int32_t> DimensionSelector::readInteger(std::string_view text
   return static_cast<std::int32_t>(value);
 }
 
-std::int32_t DimensionSelector::value() const { return readInteger(text_).value_or(MinValue); }
+std::int32_t DimensionSelector::value() const {
+  return readInteger(text_).value_or(MinValue);
+}
 
 void DimensionSelector::setValue(std::int64_t v) {
   setText(decimalText(std::clamp<std::int64_t>(v, MinValue, MaxValue)));

@@ -80,7 +80,9 @@ class TextTable {
   // [0, k] := rowLabelPrefix + decimalText(k) for k = 1..n (nothing for n < 1).
   void writeRowLabels(std::int32_t n);
 
-  // One observer (the view). Called after every change that a view could see.
+  // One observer (the view). Called after every change that a view could see, never when
+  // nothing changed: a written cell gives Cells with that cell, a label run one Cells over the
+  // whole line 1..n (not n calls), a resize that changes a count or a header flag gives Counts.
   void setObserver(Observer observer) { observer_ = std::move(observer); }
 
  private:
@@ -97,9 +99,10 @@ class TextTable {
   bool headerRow_ = true;
   bool headerColumn_ = true;
   std::string rowLabelPrefix_;
-  Line row0_;     // cells [k, 0], k >= 1
-  Line column0_;  // cells [0, k], k >= 1
-  std::map<std::pair<std::int32_t, std::int32_t>, std::string> cells_;  // everything else
+  // Cells [k, 0] and [0, k], k >= 1; every other cell, [0, 0] included, is in cells_.
+  Line row0_;
+  Line column0_;
+  std::map<std::pair<std::int32_t, std::int32_t>, std::string> cells_;
   Observer observer_;
 };
 

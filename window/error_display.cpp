@@ -1,1 +1,83 @@
-// placeholder
+#include "window/error_display.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QString>
+#include <QWidget>
+#include <exception>
+#include <new>
+#include <optional>
+#include <string>
+
+#include "solving/errors.h"
+#include "solving/messages.h"
+
+namespace gauss {
+
+namespace {
+
+// How many dispatch() calls are running in the current event loop level. Only the call that
+// finds it at zero catches; the inner ones let the error end their callers too.
+int dispatchDepth = 0;
+
+class DepthGuard {
+ public:
+  DepthGuard() { ++dispatchDepth; }
+  ~DepthGuard() { --dispatchDepth; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+};
+
+}  // namespace
+
+ModalLoopScope::ModalLoopScope() : savedDepth_(dispatchDepth) {
+  dispatchDepth = 0;
+}
+
+ModalLoopScope::~ModalLoopScope() {
+  dispatchDepth = savedDepth_;
+}
+
+void dispatch(const std::function<void()>& handler) {
+  if (dispatchDepth > 0) {
+    DepthGuard guard;
+    handler();
+    return;
+  }
+
+  // The box is opened after the handler's frames are gone, outside the catch blocks, so its
+  // event loop never runs while an exception is in flight.
+  std::optional<std::string> message;
+  try {
+    DepthGuard guard;
+    handler();
+  } catch (const std::bad_alloc&) {
+    message = "Zu wenig Arbeitsspeicher";
+  } catch (const GaussError& error) {
+    message = error.what();
+  } catch (const std::exception& error) {
+    message = error.what();
+  }
+  if (message) {
+    showErrorDisplay(*message);
+  }
+}
+
+void showErrorDisplay(std::string_view message) {
+  const std::string text = withFullStop(message);
+  // Parented to the active window so that it opens over it and the window gets the focus back
+  // on its previous control when the box closes.
+  QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(),
+                  QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
+                  QMessageBox::Ok, QApplication::activeWindow());
+  box.setObjectName(QStringLiteral("ErrorDisplay"));
+  // Every window of the program is blocked, not only the parent.
+  box.setWindowModality(Qt::ApplicationModal);
+  // The main window sets its own font; the box keeps the desktop's message font.
+  box.setFont(QApplication::font("QMessageBox"));
+  // QMessageBox plays no sound of its own on X11 and nothing here asks for one.
+  ModalLoopScope loop;
+  box.exec();
+}
+
+}  // namespace gauss

@@ -16,6 +16,22 @@ namespace gauss {
 // Runs `handler`; at the outermost level catches every exception and shows it.
 void dispatch(const std::function<void()>& handler);
 
+// Marks a modal dialog's nested event loop (the error dialog, the error display): an event
+// dispatched while it runs is outermost again and shows its own error, instead of letting it
+// unwind through the dialog's exec() and Qt's event delivery.
+//
+//   { ModalLoopScope loop; dialog.exec(); }
+class ModalLoopScope {
+ public:
+  ModalLoopScope();
+  ~ModalLoopScope();
+  ModalLoopScope(const ModalLoopScope&) = delete;
+  ModalLoopScope& operator=(const ModalLoopScope&) = delete;
+
+ private:
+  int savedDepth_ = 0;
+};
+
 // Shows `message` with the full-stop rule in the desktop's message box: caption
 // QCoreApplication::applicationName() (the application title), error icon, one OK button.
 void showErrorDisplay(std::string_view message);

@@ -1,1 +1,211 @@
-// placeholder
+#include "window/main_window.h"
+
+#include <QCursor>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QToolTip>
+#include <algorithm>
+
+#include "window/error_display.h"
+#include "window/pictures.h"
+#include "window/speed_button.h"
+#include "window/spin_edit.h"
+#include "window/string_grid.h"
+
+namespace gauss {
+
+namespace {
+
+// Pause before a button's hint appears and how long it stays. Qt's own defaults differ (700 ms
+// and a duration that grows with the text), so the hint is timed here.
+constexpr int HintPause = 500;
+constexpr int HintDuration = 2500;
+
+// Shows a button's tooltip once per entry of the pointer, HintPause after it entered.
+class ButtonHint : public QObject {
+ public:
+  explicit ButtonHint(QWidget* button) : QObject(button), button_(button) {
+    timer_.setSingleShot(true);
+    timer_.setInterval(HintPause);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+      QToolTip::showText(QCursor::pos(), button_->toolTip(), button_, {}, HintDuration);
+    });
+    button->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Enter:
+        timer_.start();
+        break;
+      case QEvent::Leave:
+        timer_.stop();
+        QToolTip::hideText();
+        break;
+      case QEvent::ToolTip:
+        return true;  // Qt's own timing would show the hint a second time
+      default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QWidget* button_;
+  QTimer timer_;
+};
+
+QFont windowFont(int pixelSize, bool bold) {
+  QFont font(windowFontFamily());
+  font.setStyleHint(QFont::SansSerif);
+  // Pixel sizes are character heights at 96 dpi, as the layout was drawn.
+  font.setPixelSize(pixelSize);
+  font.setBold(bold);
+  return font;
+}
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QPoint pos,
+                  int pixelSize) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setFont(windowFont(pixelSize, true));
+  label->setAutoFillBackground(true);
+  label->move(pos);
+  label->adjustSize();
+  return label;
+}
+
+}  // namespace
+
+QString windowFontFamily() {
+  static const QString family = [] {
+    for (const QString& candidate :
+         {QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans")}) {
+      if (QFontDatabase::hasFamily(candidate)) {
+        return candidate;
+      }
+    }
+    return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+  }();
+  return family;
+}
+
+TGauss::TGauss(LocaleSettings::Source decimalPoint, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      localeSettings_(core_.decimalSeparator(), std::move(decimalPoint)) {
+  setObjectName(QStringLiteral("Gauss"));
+  errorDialog_.setMainWindow(this);
+  setWindowTitle(QStringLiteral("Gaussverfahren für lineare Gleichungssysteme"));
+  setWindowIcon(applicationIcon());
+  setFixedSize(ClientWidth, ClientHeight);
+  QPalette green = palette();
+  green.setColor(QPalette::Window, QColor(0, 128, 0));
+  setPalette(green);
+  setAutoFillBackground(true);
+  setFont(windowFont(11, false));
+
+  // Created in the order of the stored layout, which is also the stacking order.
+  LabelMal = makeLabel(this, "LabelMal", QStringLiteral("*"), {392, 144}, 24);
+  Label1 = makeLabel(this, "Label1", QStringLiteral("="), {592, 144}, 24);
+  Label2 = makeLabel(this, "Label2", QStringLiteral("Anzahl der Gleichungen"), {16, 296}, 16);
+
+  Rechne = new SpeedButton(this);
+  Rechne->setObjectName(QStringLiteral("Rechne"));
+  Rechne->setGeometry(352, 296, 25, 33);
+  Rechne->setPicture(calculatorPicture());
+  Rechne->setFocusPolicy(Qt::NoFocus);
+  Rechne->setCursor(Qt::PointingHandCursor);
+  Rechne->setToolTip(QStringLiteral("löse das Gleichungssystem"));
+  new ButtonHint(Rechne);
+
+  FeldA = new StringGrid(core_.FeldA, {.editing = true, .tabs = true}, this);
+  FeldA->setObjectName(QStringLiteral("FeldA"));
+  FeldA->setGeometry(16, 16, 361, 250);
+
+  // The selector's text is "5" already; its change handler is connected below, so building
+  // the window runs no dimension routine.
+  SpinEditN = new SpinEdit(core_.SpinEditN, core_.decimalSeparator(), this);
+  SpinEditN->setObjectName(QStringLiteral("SpinEditN"));
+  SpinEditN->setGeometry(216, 296, 49, 22);
+
+  FeldX = new StringGrid(core_.FeldX, {.horizontalScrollBar = false}, this);
+  FeldX->setObjectName(QStringLiteral("FeldX"));
+  FeldX->setGeometry(419, 16, 153, 250);
+
+  FeldB = new StringGrid(core_.FeldB, {.editing = true, .horizontalScrollBar = false}, this);
+  FeldB->setObjectName(QStringLiteral("FeldB"));
+  FeldB->setGeometry(619, 16, 153, 250);
+
+  Beispiel = new QPushButton(QStringLiteral("Beispiel"), this);
+  Beispiel->setObjectName(QStringLiteral("Beispiel"));
+  Beispiel->setGeometry(424, 296, 81, 33);
+  Beispiel->setFont(windowFont(13, true));
+  Beispiel->setCursor(Qt::CrossCursor);
+  Beispiel->setToolTip(QStringLiteral("Standardaufgabe"));
+  Beispiel->setAutoDefault(false);
+  Beispiel->setDefault(false);
+  new ButtonHint(Beispiel);
+
+  setTabOrder(FeldA, SpinEditN);
+  setTabOrder(SpinEditN, FeldX);
+  setTabOrder(FeldX, FeldB);
+  setTabOrder(FeldB, Beispiel);
+
+  // A command such as BeispielClick's set value 3 changes the selector behind the box's back;
+  // the box shows the new text before the dimension routine runs. Handlers called from other
+  // handlers are plain calls: only the outermost event goes through dispatch().
+  core_.SpinEditN.setChangeHandler([this] {
+    SpinEditN->showSelectorText();
+    core_.SpinEditNChange(SpinEditN);
+  });
+  connect(Rechne, &QAbstractButton::clicked, this,
+          [this] { dispatch([this] { core_.RechneClick(Rechne); }); });
+  connect(Beispiel, &QAbstractButton::clicked, this, [this] {
+    dispatch([this] { core_.BeispielClick(Beispiel); });
+    SpinEditN->showSelectorText();
+  });
+  FeldA->setKeyPressHandler(
+      [this](char32_t& key) { dispatch([&] { core_.FeldAKeyPress(FeldA, key); }); });
+
+  // The first control in tab order takes the focus when the window is first activated.
+  FeldA->setFocus(Qt::OtherFocusReason);
+
+  // An error here is shown like any other, and start-up goes on.
+  dispatch([this] { core_.FormCreate(this); });
+}
+
+TGauss::~TGauss() {
+  // The controls look at the tables and the selector inside core_, which is destroyed before
+  // QWidget would delete its children; they go first.
+  const QList<QWidget*> controls = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  qDeleteAll(controls);
+}
+
+void TGauss::showCentred() {
+  // The frame that the window size includes is known only once the window is shown, and on
+  // some platforms only later; the client size stands in for it until then.
+  centerOnPrimaryScreen();
+  show();
+  centerOnPrimaryScreen();
+}
+
+void TGauss::centerOnPrimaryScreen() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) {
+    return;
+  }
+  const QRect area = screen->geometry();
+  const QSize outer = isVisible() ? frameGeometry().size() : size();
+  move(area.left() + std::max(0, (area.width() - outer.width()) / 2),
+       area.top() + std::max(0, (area.height() - outer.height()) / 2));
+}
+
+}  // namespace gauss

@@ -1,1 +1,56 @@
-// placeholder
+#include "window/speed_button.h"
+
+#include <QPainter>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+
+namespace gauss {
+
+SpeedButton::SpeedButton(QWidget* parent) : QAbstractButton(parent) {
+  // Never the focus: a click leaves the focus, and an open cell editor, where they were.
+  setFocusPolicy(Qt::NoFocus);
+  setCheckable(false);
+  setAutoRepeat(false);
+}
+
+void SpeedButton::setPicture(const QPixmap& picture) {
+  picture_ = picture;
+  updateGeometry();
+  update();
+}
+
+QPixmap SpeedButton::picture() const {
+  return picture_;
+}
+
+QSize SpeedButton::sizeHint() const {
+  QStyleOptionButton option;
+  option.initFrom(this);
+  const QSize content =
+      picture_.isNull() ? QSize(16, 16) : picture_.deviceIndependentSize().toSize();
+  return style()->sizeFromContents(QStyle::CT_PushButton, &option, content, this);
+}
+
+void SpeedButton::paintEvent(QPaintEvent* /*event*/) {
+  QStylePainter painter(this);
+  QStyleOptionButton option;
+  option.initFrom(this);
+  option.features = QStyleOptionButton::None;
+  // QAbstractButton keeps isDown() true only while the pointer is over the held button.
+  option.state |= isDown() ? QStyle::State_Sunken : QStyle::State_Raised;
+  // The face never shows the focus: the button cannot have it.
+  option.state &= ~QStyle::State_HasFocus;
+  painter.drawControl(QStyle::CE_PushButtonBevel, option);
+
+  if (picture_.isNull()) {
+    return;
+  }
+  const QSize size = picture_.deviceIndependentSize().toSize();
+  QPoint topLeft((width() - size.width()) / 2, (height() - size.height()) / 2);
+  if (isDown()) {
+    topLeft += QPoint(1, 1);
+  }
+  painter.drawPixmap(topLeft, picture_);
+}
+
+}  // namespace gauss

@@ -14,7 +14,14 @@ class SpeedButton : public QAbstractButton {
  public:
   explicit SpeedButton(QWidget* parent = nullptr);
   void setPicture(const QPixmap& picture);
+  QPixmap picture() const;
   QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QPixmap picture_;
 };
 
 }  // namespace gauss

@@ -1,1 +1,279 @@
-// placeholder
+#include "window/spin_edit.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QStyleOptionSpinBox>
+#include <QStylePainter>
+#include <QTimer>
+#include <string>
+
+#include "window/error_display.h"
+
+namespace gauss {
+
+SpinEdit::SpinEdit(DimensionSelector& selector, const DecimalSeparator& separator, QWidget* parent)
+    : QWidget(parent),
+      selector_(selector),
+      separator_(separator),
+      lineEdit_(new QLineEdit(this)),
+      repeatTimer_(new QTimer(this)) {
+  setObjectName(QStringLiteral("SpinEditN"));
+  lineEdit_->setObjectName(QStringLiteral("SpinEditNEdit"));
+  // The frame is the spin box's, drawn around the text box and the arrows together.
+  lineEdit_->setFrame(false);
+  lineEdit_->setText(QString::fromStdString(selector_.text()));
+  lineEdit_->installEventFilter(this);
+  setFocusPolicy(Qt::StrongFocus);
+  setFocusProxy(lineEdit_);
+  setAttribute(Qt::WA_MacShowFocusRect);
+
+  // textEdited is raised for the user's edits only (typing, deletion, paste, cut, undo), not
+  // for the programmatic setText of showSelectorText(), so nothing is forwarded twice.
+  connect(lineEdit_, &QLineEdit::textEdited, this, &SpinEdit::forwardEditedText);
+  connect(repeatTimer_, &QTimer::timeout, this, &SpinEdit::repeat);
+  layoutLineEdit();
+}
+
+SpinEdit::~SpinEdit() {
+  // The line edit outlives this part of the object while QWidget deletes its children; its
+  // last focus-out must not reach the selector any more.
+  lineEdit_->removeEventFilter(this);
+  disconnect(lineEdit_, nullptr, this, nullptr);
+  repeatTimer_->stop();
+}
+
+QLineEdit* SpinEdit::lineEdit() const {
+  return lineEdit_;
+}
+
+void SpinEdit::showSelectorText() {
+  const QString text = QString::fromStdString(selector_.text());
+  if (lineEdit_->text() != text) {
+    // The caret goes to the end, where typing naturally continues after a replaced text.
+    lineEdit_->setText(text);
+  }
+}
+
+QRect SpinEdit::upButtonRect() const {
+  QStyleOptionSpinBox option;
+  initStyleOption(&option);
+  return style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, this);
+}
+
+QRect SpinEdit::downButtonRect() const {
+  QStyleOptionSpinBox option;
+  initStyleOption(&option);
+  return style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxDown, this);
+}
+
+void SpinEdit::initStyleOption(QStyleOptionSpinBox* option) const {
+  option->initFrom(this);
+  option->buttonSymbols = QAbstractSpinBox::UpDownArrows;
+  option->subControls = QStyle::SC_SpinBoxEditField | QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+  if (style()->styleHint(QStyle::SH_SpinBox_ButtonsInsideFrame, nullptr, this)) {
+    option->subControls |= QStyle::SC_SpinBoxFrame;
+  }
+  option->activeSubControls = QStyle::SC_None;
+  if (pressed_ != Arrow::None && pointerOnPressed_) {
+    option->activeSubControls =
+        pressed_ == Arrow::Up ? QStyle::SC_SpinBoxUp : QStyle::SC_SpinBoxDown;
+    option->state |= QStyle::State_Sunken;
+  }
+  // Both arrows always work: a step outside 1..10 is brought back into the range.
+  option->stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+  option->frame = true;
+}
+
+void SpinEdit::layoutLineEdit() {
+  QStyleOptionSpinBox option;
+  initStyleOption(&option);
+  lineEdit_->setGeometry(
+      style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, this));
+}
+
+SpinEdit::Arrow SpinEdit::arrowAt(const QPoint& pos) const {
+  if (upButtonRect().contains(pos)) {
+    return Arrow::Up;
+  }
+  if (downButtonRect().contains(pos)) {
+    return Arrow::Down;
+  }
+  return Arrow::None;
+}
+
+void SpinEdit::step(Arrow arrow) {
+  dispatch([&] {
+    if (arrow == Arrow::Up) {
+      selector_.stepUp();
+    } else {
+      selector_.stepDown();
+    }
+  });
+  showSelectorText();
+}
+
+void SpinEdit::forwardEditedText(const QString& text) {
+  std::string utf8 = text.toStdString();
+  dispatch([&] { selector_.setText(std::move(utf8)); });
+  // The change handler may have replaced the text (an empty one becomes "3").
+  showSelectorText();
+}
+
+bool SpinEdit::filterKeyPress(QKeyEvent* event) {
+  const int key = event->key();
+  if (key == Qt::Key_Up || key == Qt::Key_Down) {
+    step(key == Qt::Key_Up ? Arrow::Up : Arrow::Down);
+    return true;
+  }
+  // Ctrl and Ctrl+Shift combinations are shortcuts, not typed characters: copy, paste, cut,
+  // undo and select-all reach the line edit unfiltered. Ctrl+Alt may be AltGr typing a character.
+  const Qt::KeyboardModifiers modifiers = event->modifiers();
+  if (modifiers.testFlag(Qt::ControlModifier) && !modifiers.testFlag(Qt::AltModifier)) {
+    return false;
+  }
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    QApplication::beep();
+    return true;
+  }
+  const QString text = event->text();
+  // Navigation, function keys and Delete type no character (X11 reports Delete as U+007F).
+  if (text.isEmpty() || key == Qt::Key_Delete) {
+    return false;
+  }
+  const char separator = separator_.get();
+  for (const auto c : text.toUcs4()) {
+    if (!DimensionSelector::acceptsTypedCharacter(static_cast<char32_t>(c), separator)) {
+      QApplication::beep();
+      return true;
+    }
+  }
+  return false;
+}
+
+bool SpinEdit::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != lineEdit_) {
+    return QWidget::eventFilter(watched, event);
+  }
+  switch (event->type()) {
+    case QEvent::KeyPress:
+      return filterKeyPress(static_cast<QKeyEvent*>(event));
+    case QEvent::FocusIn:
+      update();
+      break;
+    case QEvent::FocusOut: {
+      update();
+      // A held arrow button whose window lost the focus (an error box opened, for one) never
+      // sees its release; it must not go on repeating.
+      releaseArrow();
+      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+      // Only a move of the focus to another control leaves the selector; the window losing
+      // the activation (another window, a menu) does not.
+      if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+        dispatch([this] { selector_.leave(); });
+        showSelectorText();
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return false;
+}
+
+void SpinEdit::paintEvent(QPaintEvent* /*event*/) {
+  QStyleOptionSpinBox option;
+  initStyleOption(&option);
+  QStylePainter painter(this);
+  painter.drawComplexControl(QStyle::CC_SpinBox, option);
+}
+
+void SpinEdit::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  layoutLineEdit();
+}
+
+void SpinEdit::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  switch (event->type()) {
+    case QEvent::StyleChange:
+    case QEvent::FontChange:
+      layoutLineEdit();
+      break;
+    case QEvent::EnabledChange:
+      if (!isEnabled()) {
+        releaseArrow();
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void SpinEdit::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || pressed_ != Arrow::None) {
+    QWidget::mousePressEvent(event);
+    return;
+  }
+  const Arrow arrow = arrowAt(event->position().toPoint());
+  if (arrow == Arrow::None) {
+    QWidget::mousePressEvent(event);
+    return;
+  }
+  // The focus moves to the text box first, so the control that had it is left before any step.
+  if (!lineEdit_->hasFocus()) {
+    lineEdit_->setFocus(Qt::MouseFocusReason);
+  }
+  pressed_ = arrow;
+  pointerOnPressed_ = true;
+  repeatTimer_->start(RepeatDelayMs);
+  update();
+}
+
+void SpinEdit::mouseMoveEvent(QMouseEvent* event) {
+  if (pressed_ == Arrow::None) {
+    QWidget::mouseMoveEvent(event);
+    return;
+  }
+  const bool onPressed = arrowAt(event->position().toPoint()) == pressed_;
+  if (onPressed != pointerOnPressed_) {
+    pointerOnPressed_ = onPressed;
+    update();
+  }
+}
+
+void SpinEdit::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || pressed_ == Arrow::None) {
+    QWidget::mouseReleaseEvent(event);
+    return;
+  }
+  const Arrow arrow = pressed_;
+  const bool onPressed = arrowAt(event->position().toPoint()) == arrow;
+  releaseArrow();
+  // Like a button, the click is the release over it; released elsewhere it does nothing.
+  if (onPressed) {
+    step(arrow);
+  }
+}
+
+void SpinEdit::repeat() {
+  repeatTimer_->setInterval(RepeatIntervalMs);
+  // While the pointer is off the held button, it is drawn raised and does not repeat.
+  if (pointerOnPressed_) {
+    step(pressed_);
+  }
+}
+
+void SpinEdit::releaseArrow() {
+  if (pressed_ == Arrow::None) {
+    return;
+  }
+  pressed_ = Arrow::None;
+  pointerOnPressed_ = false;
+  repeatTimer_->stop();
+  update();
+}
+
+}  // namespace gauss

@@ -10,7 +10,10 @@
 #include "solving/number_text.h"
 #include "solving/tables.h"
 
+class QKeyEvent;
 class QLineEdit;
+class QStyleOptionSpinBox;
+class QTimer;
 
 namespace gauss {
 
@@ -25,6 +28,44 @@ class SpinEdit : public QWidget {
   // Shows the selector's current text when it differs from the box's (a command changed it).
   void showSelectorText();
   QLineEdit* lineEdit() const;
+
+  // The first delay of a held arrow button and the interval of its repeats.
+  static constexpr int RepeatDelayMs = 400;
+  static constexpr int RepeatIntervalMs = 100;
+
+  // Where the arrow buttons lie, in this widget's coordinates (for tests and hit testing).
+  QRect upButtonRect() const;
+  QRect downButtonRect() const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  enum class Arrow { None, Up, Down };
+
+  void initStyleOption(QStyleOptionSpinBox* option) const;
+  void layoutLineEdit();
+  Arrow arrowAt(const QPoint& pos) const;
+  void step(Arrow arrow);
+  void forwardEditedText(const QString& text);
+  bool filterKeyPress(QKeyEvent* event);
+  void repeat();
+  void releaseArrow();
+
+  DimensionSelector& selector_;
+  const DecimalSeparator& separator_;
+  QLineEdit* lineEdit_ = nullptr;
+  QTimer* repeatTimer_ = nullptr;
+  // The arrow button held down with the left mouse button, and whether the pointer is still
+  // over it (only then is it drawn pressed and does it step).
+  Arrow pressed_ = Arrow::None;
+  bool pointerOnPressed_ = false;
 };
 
 }  // namespace gauss

@@ -3,15 +3,32 @@
 // table may have 2147483647 rows. Scroll bars count cells, not pixels.
 //
 //   StringGrid grid(core.FeldA, {.editing = true, .tabs = true});
-//   grid.setKeyPressHandler([&](char32_t& key) { guarded([&] { core.FeldAKeyPress(&grid, key); }); });
+//   grid.setKeyPressHandler([&](char32_t& key) { guarded([&] { core.FeldAKeyPress(&grid, key); });
+//   });
 //
-// The grid renders the table and forwards typing into it; the table holds every text.
+// The grid renders the table and forwards typing into it; the table holds every text. While a
+// cell editor is open, every change of its text is written into the cell at once:
+//
+//   [1, 1] current, browsing; type "7"  -> editor open, table.cell(1, 1) == "7"
+//   type "." with a handler mapping '.' to ','  -> table.cell(1, 1) == "7,"
+//
+// Header cells (row 0 and column 0 while the table has them) stay in place, are never current
+// and never edited.
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "solving/tables.h"
+
+class QKeyEvent;
+class QLineEdit;
 
 namespace gauss {
 
@@ -20,32 +37,130 @@ class StringGrid : public QAbstractScrollArea {
 
  public:
   struct Options {
-    bool editing = false;               // goEditing: body cells edited in place
-    bool tabs = false;                  // goTabs: Tab/Shift+Tab move between cells
-    bool horizontalScrollBar = true;    // FeldX and FeldB have a vertical bar only
+    bool editing = false;             // goEditing: body cells edited in place
+    bool tabs = false;                // goTabs: Tab/Shift+Tab move between cells
+    bool horizontalScrollBar = true;  // FeldX and FeldB have a vertical bar only
   };
   // Cell metrics at 96 dpi.
   static constexpr int DefaultColWidth = 64;
   static constexpr int DefaultRowHeight = 24;
   static constexpr int GridLineWidth = 1;
 
+  // A cell address [column, row].
+  struct Cell {
+    std::int32_t col = 0;
+    std::int32_t row = 0;
+    friend bool operator==(const Cell&, const Cell&) = default;
+  };
+
   StringGrid(TextTable& table, Options options, QWidget* parent = nullptr);
   ~StringGrid() override;
 
   // Called with every character that reaches the grid (browsing or editing, Enter, Tab and
-  // Backspace included) before it is applied; it may replace the character. The window wraps
-  // the handler in its error guard.
+  // Backspace included) before it is applied; it may replace the character, and a character
+  // replaced by 0 is dropped. The window wraps the handler in its error guard.
   void setKeyPressHandler(std::function<void(char32_t&)> handler);
 
   // The current cell [column, row]; always a body cell when the table has one.
   int currentColumn() const;
   int currentRow() const;
+  // Clamped to the body cells; collapses the selection and scrolls the cell into view.
   void setCurrentCell(int col, int row);
   // The selected rectangle (the current cell alone when nothing else is selected).
   CellRange selection() const;
   bool isEditing() const;
   // The open cell editor, or nullptr while browsing (for tests and accessibility).
   QWidget* cellEditor() const;
+
+  // The text shown in a cell (any address; the table's text).
+  QString cellText(int col, int row) const;
+  // A cell's rectangle in viewport coordinates, grid lines excluded; an empty rectangle when
+  // the cell lies outside the table or is scrolled out of view.
+  QRect cellRect(int col, int row) const;
+  // The cell under a viewport point; nothing past the last column or row.
+  std::optional<Cell> posAt(QPoint viewportPos) const;
+
+ signals:
+  void currentCellChanged(int col, int row);
+
+ protected:
+  bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  enum class EditorStart { SelectAll, CaretAtEnd };
+  static constexpr std::int64_t ColPitch = DefaultColWidth + GridLineWidth;
+  static constexpr std::int64_t RowPitch = DefaultRowHeight + GridLineWidth;
+
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void inputMethodEvent(QInputMethodEvent* e) override;
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
+  void timerEvent(QTimerEvent* e) override;
+
+  // Scroll-bar ranges and the clamped current cell from the counts and the viewport size.
+  void updateMetrics();
+  void applyMetrics();
+  void onTableChanged(const TableChange& change);
+
+  std::int32_t firstBodyCol() const { return table_.fixedCols(); }
+  std::int32_t firstBodyRow() const { return table_.fixedRows(); }
+  std::int32_t lastCol() const { return table_.colCount() - 1; }
+  std::int32_t lastRow() const { return table_.rowCount() - 1; }
+  std::int32_t leftCol() const;
+  std::int32_t topRow() const;
+  // The last body column (row) that shows at least partly.
+  std::int32_t lastVisibleCol() const;
+  std::int32_t lastVisibleRow() const;
+  // Body columns (rows) that fit whole beside (below) the headers; at least 1.
+  std::int64_t fullBodyCols() const;
+  std::int64_t fullBodyRows() const;
+  // Left (top) edge in viewport coordinates; 64-bit, since far cells lie far away.
+  std::int64_t colX(std::int32_t col) const;
+  std::int64_t rowY(std::int32_t row) const;
+  // The viewport rectangle of the visible part of a cell range, grid lines included.
+  QRect visibleRangeRect(const CellRange& range) const;
+  Cell clampToBody(std::int64_t col, std::int64_t row) const;
+
+  void moveCurrent(std::int64_t col, std::int64_t row, bool extend);
+  void ensureVisible(Cell cell);
+  void handleMovementKey(QKeyEvent* e);
+  static bool isMovementKey(int key);
+  void handleTab(bool backwards);
+  void dragTo(QPoint viewportPos, bool autoScrollStep);
+
+  // Runs the handler; false when it dropped the character.
+  bool passHandler(char32_t& c);
+  // Applies a key's text to the open editor, each character through the handler first.
+  void typeIntoEditor(const QString& text);
+  void openEditor(EditorStart start);
+  void closeEditor();
+  void placeEditor();
+  void editorTextChanged(const QString& text);
+
+  TextTable& table_;
+  Options options_;
+  std::function<void(char32_t&)> keyPressHandler_;
+  Cell current_{1, 1};
+  Cell anchor_{1, 1};
+  QLineEdit* editor_ = nullptr;
+  bool editing_ = false;
+  bool loadingEditor_ = false;
+  bool inMetrics_ = false;
+  bool metricsDirty_ = false;
+  bool dragging_ = false;
+  QPoint dragPos_;
+  QBasicTimer dragTimer_;
+  int wheelRemainder_ = 0;
 };
 
 }  // namespace gauss

@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"DigitsAndSignsUnchanged", "/x/AB-12_C", "Ab-12_c"},
                     Case{"UmlautsLowered", "/x/ÄRGER-ÖL-ÜBEL", "Ärger-öl-übel"},
                     Case{"FirstUmlautKept", "/x/ÖL", "Öl"},
-                    Case{"LatinExtendedLowered", "/x/AŁÓDŹ", "ałódź"},
+                    Case{"LatinExtendedLowered", "/x/AŁÓDŹ", "Ałódź"},
                     Case{"MultiplicationSignIsNoLetter", "/x/A×B", "A×b"},
                     Case{"SharpSUnchanged", "/x/STRAßE", "Straße"},
                     Case{"OtherScriptsUnchanged", "/x/A€Ω", "A€Ω"},

@@ -208,11 +208,8 @@ TEST(TextTableNotifications, WhatTheViewIsTold) {
   t.writeRowLabels(Int32Max - 1);
 
   const std::vector<TableChange> expected = {
-      cellsChange(2, 3, 2, 3),
-      {TableChange::Kind::Counts, {}},
-      {TableChange::Kind::Counts, {}},
-      cellsChange(1, 0, 7, 0),
-      cellsChange(0, 1, 0, Int32Max - 1),
+      cellsChange(2, 3, 2, 3), {TableChange::Kind::Counts, {}},    {TableChange::Kind::Counts, {}},
+      cellsChange(1, 0, 7, 0), cellsChange(0, 1, 0, Int32Max - 1),
   };
   ASSERT_EQ(rec.changes.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -442,26 +439,16 @@ TEST(DimensionSelectorChange, StepsSetValueAndLeave) {
     int notifications;
   };
   const Row rows[] = {
-      {"5", "up", "6", 1},
-      {"5", "down", "4", 1},
-      {"10", "up", "10", 0},
-      {"1", "down", "1", 0},
-      {"15", "up", "10", 1},
-      {"15", "down", "10", 1},
-      {"0", "down", "1", 1},
-      {"0", "up", "1", 1},
-      {"2147483647", "up", "10", 1},
-      {"-2147483648", "down", "1", 1},
-      {"Wort", "up", "2", 1},
-      {"-", "down", "1", 1},
-      {"12", "leave", "10", 1},
-      {"0", "leave", "1", 1},
-      {"-3", "leave", "1", 1},
-      {"2147483647", "leave", "10", 1},
-      {"7", "leave", "7", 0},
-      {"Wort", "leave", "Wort", 0},
-      {"-", "leave", "-", 0},
-      {"1,", "leave", "1,", 0},
+      {"5", "up", "6", 1},           {"5", "down", "4", 1},
+      {"10", "up", "10", 0},         {"1", "down", "1", 0},
+      {"15", "up", "10", 1},         {"15", "down", "10", 1},
+      {"0", "down", "1", 1},         {"0", "up", "1", 1},
+      {"2147483647", "up", "10", 1}, {"-2147483648", "down", "1", 1},
+      {"Wort", "up", "2", 1},        {"-", "down", "1", 1},
+      {"12", "leave", "10", 1},      {"0", "leave", "1", 1},
+      {"-3", "leave", "1", 1},       {"2147483647", "leave", "10", 1},
+      {"7", "leave", "7", 0},        {"Wort", "leave", "Wort", 0},
+      {"-", "leave", "-", 0},        {"1,", "leave", "1,", 0},
       {"", "leave", "", 0},
   };
   for (const Row& row : rows) {

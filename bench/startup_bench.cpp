@@ -1,0 +1,209 @@
+// Start-up to the first painted window: the program against a bare Qt window, both started and
+// watched the same way. Whole-process figures: the clock runs from fork() until the top-level
+// window the new process maps shows its first painted pixel, on a private Xvfb display whose
+// black root (-br) is what an unpainted window shows (Qt creates its windows without a
+// background, so the server paints nothing into them). Each run is a cold process on warm
+// caches: one unmeasured run of each program comes first.
+//
+//   startup_bench                 -> per-program times, then medians and their ratio
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <sys/select.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A private X server for the whole run, and one connection that watches the root window.
+class XvfbSession {
+ public:
+  XvfbSession() {
+    for (int n = 120; n < 400 && name_.empty(); ++n) {
+      struct stat st {};
+      const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+      if (stat(lock.c_str(), &st) != 0 && stat(socket.c_str(), &st) != 0) {
+        name_ = ":" + std::to_string(n);
+      }
+    }
+    if (name_.empty()) {
+      throw std::runtime_error("no free X display");
+    }
+    server_ = fork();
+    if (server_ == 0) {
+      execlp("Xvfb", "Xvfb", name_.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+             "-br", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    for (int i = 0; i < 200 && display_ == nullptr; ++i) {
+      usleep(50'000);
+      display_ = XOpenDisplay(name_.c_str());
+    }
+    if (display_ == nullptr) {
+      throw std::runtime_error("Xvfb did not start");
+    }
+    XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+    XSync(display_, False);
+  }
+  ~XvfbSession() {
+    if (display_ != nullptr) {
+      XCloseDisplay(display_);
+    }
+    if (server_ > 0) {
+      kill(server_, SIGTERM);
+      waitpid(server_, nullptr, 0);
+    }
+  }
+  XvfbSession(const XvfbSession&) = delete;
+  XvfbSession& operator=(const XvfbSession&) = delete;
+
+  // Seconds from fork() to the first painted pixel of the window that `program` maps.
+  double firstPaint(const char* program) {
+    drain();
+    const Clock::time_point start = Clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+      setenv("DISPLAY", name_.c_str(), 1);
+      setenv("QT_QPA_PLATFORM", "xcb", 1);
+      execl(program, program, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    const Window window = waitForMap(start);
+    // Inside the client area, away from the edges that a frame or a grid border could share
+    // with the root's colour.
+    while (pixelAt(window, 8, 8) == 0) {
+      checkTimeout(start);
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    kill(child, SIGTERM);
+    waitpid(child, nullptr, 0);
+    waitForDestroy(window);
+    return seconds;
+  }
+
+ private:
+  static void checkTimeout(Clock::time_point start) {
+    if (Clock::now() - start > std::chrono::seconds(30)) {
+      throw std::runtime_error("no painted window within 30 s");
+    }
+  }
+  void drain() {
+    while (XPending(display_) > 0) {
+      XEvent event;
+      XNextEvent(display_, &event);
+    }
+  }
+  // Blocks on the connection instead of spinning while the program is still loading.
+  void nextEvent(XEvent& event, Clock::time_point start) {
+    while (XPending(display_) == 0) {
+      checkTimeout(start);
+      fd_set fds;
+      FD_ZERO(&fds);
+      FD_SET(ConnectionNumber(display_), &fds);
+      timeval tv{0, 100'000};
+      select(ConnectionNumber(display_) + 1, &fds, nullptr, nullptr, &tv);
+    }
+    XNextEvent(display_, &event);
+  }
+  Window waitForMap(Clock::time_point start) {
+    for (;;) {
+      XEvent event;
+      nextEvent(event, start);
+      if (event.type == MapNotify && !event.xmap.override_redirect) {
+        return event.xmap.window;
+      }
+    }
+  }
+  void waitForDestroy(Window window) {
+    const Clock::time_point start = Clock::now();
+    for (;;) {
+      XEvent event;
+      nextEvent(event, start);
+      if (event.type == DestroyNotify && event.xdestroywindow.window == window) {
+        return;
+      }
+    }
+  }
+  unsigned long pixelAt(Window window, int x, int y) {
+    XImage* image = XGetImage(display_, window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) {
+      return 0;
+    }
+    const unsigned long value = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return value;
+  }
+
+  std::string name_;
+  pid_t server_ = -1;
+  Display* display_ = nullptr;
+};
+
+XvfbSession& session() {
+  static XvfbSession instance;
+  return instance;
+}
+
+std::map<std::string, std::vector<double>> samples;
+
+void BM_FirstPaint(benchmark::State& state, const char* name, const char* program) {
+  try {
+    session().firstPaint(program);  // warms the page cache; not measured
+    for (auto _ : state) {
+      const double seconds = session().firstPaint(program);
+      state.SetIterationTime(seconds);
+      samples[name].push_back(seconds);
+    }
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+  }
+}
+
+constexpr int Runs = 20;
+BENCHMARK_CAPTURE(BM_FirstPaint, bare_window, "bare_window", BARE_WINDOW_PROGRAM)
+    ->UseManualTime()
+    ->Iterations(Runs)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstPaint, gauss, "gauss", GAUSS_PROGRAM)
+    ->UseManualTime()
+    ->Iterations(Runs)
+    ->Unit(benchmark::kMillisecond);
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t m = v.size() / 2;
+  return v.size() % 2 == 1 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    return 1;
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (samples["gauss"].empty() || samples["bare_window"].empty()) {
+    return 0;
+  }
+  const double program = median(samples["gauss"]);
+  const double bare = median(samples["bare_window"]);
+  std::printf("first paint, median of %zu runs: gauss %.1f ms, bare window %.1f ms, ratio %.2f\n",
+              samples["gauss"].size(), program * 1e3, bare * 1e3, program / bare);
+  return 0;
+}

@@ -1,0 +1,42 @@
+# The Debian package: exactly what `cmake --install` puts in place (the program, its desktop
+# entry, icons, AppStream metadata and licence). Tests and benchmarks have no install rules, so
+# BUILD_TESTING does not change the package. From the top of the tree:
+#
+#   cmake -S . -B build-pkg -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+#     -DGAUSS_BUILD_BENCH=OFF
+#   cmake --build build-pkg && cpack -G DEB --config build-pkg/CPackConfig.cmake -B build-pkg/package
+#
+# gives build-pkg/package/gauss_<version>_<arch>.deb. Its Depends line is computed by
+# dpkg-shlibdeps (Debian packages dpkg-dev and file) from the libraries the program links.
+set(CPACK_PACKAGE_NAME gauss)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "The Gauss authors")
+set(CPACK_PACKAGE_CONTACT "The Gauss authors <gauss@gaussverfahren.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+  "solve systems of linear equations by Gaussian elimination")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_GENERATOR DEB)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})
+set(CPACK_DEBIAN_PACKAGE_SECTION math)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PROJECT_HOMEPAGE_URL})
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The first line is the synopsis; CPack indents the rest as the extended description.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
+Gaussverfahren für lineare Gleichungssysteme: a small German desktop tool
+that solves a square system of linear equations A·x = b with one to ten
+unknowns by Gaussian elimination with partial pivoting in 80-bit extended
+precision. The coefficients and the right-hand side are typed into tables;
+the solution is shown rounded to eight decimal places, written with the
+desktop's decimal separator.
+
+Ein kleines Programm, das ein quadratisches lineares Gleichungssystem
+A·x = b mit einer bis zehn Unbekannten nach dem Gaussverfahren mit
+Spaltenpivotsuche in erweiterter Genauigkeit (80 Bit) löst. Koeffizienten
+und rechte Seite werden in Tabellen eingetragen; die Lösung erscheint auf
+acht Nachkommastellen gerundet, mit dem Dezimaltrennzeichen des Desktops.")
+
+include(CPack)

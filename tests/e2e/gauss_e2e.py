@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+"""Starts the built program on its own Xvfb display and checks what the desktop sees of it:
+the window with its caption, a fixed client area of 799 x 341 centred on the screen, painted
+green, and a screenshot of it in the build directory.
+
+    gauss_e2e.py <path to gauss> <output directory>
+
+Exit status 0 on success, 1 on a failed check, 77 (skipped) when Xvfb or the X11 tools are
+missing.
+"""
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+CAPTION = "Gaussverfahren für lineare Gleichungssysteme"
+CLIENT = (799, 341)
+SCREEN = (1280, 1024)
+SKIP = 77
+
+
+def free_display():
+    for n in range(90, 400):
+        if not os.path.exists(f"/tmp/.X{n}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{n}"):
+            return n
+    raise RuntimeError("no free X display number")
+
+
+def wait_for(predicate, timeout, what):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        result = predicate()
+        if result:
+            return result
+        time.sleep(0.05)
+    raise AssertionError(f"timed out waiting for {what}")
+
+
+def run(env, *args):
+    return subprocess.run(args, env=env, capture_output=True, text=True, errors="replace").stdout
+
+
+def find_window(env):
+    # xwininfo prints the caption as UTF-8 or, for a Latin-1 WM_NAME, with octal escapes;
+    # the part without the umlaut identifies the window either way.
+    for line in run(env, "xwininfo", "-root", "-tree").splitlines():
+        if "Gaussverfahren f" in line and "lineare Gleichungssysteme" in line:
+            m = re.search(r"(0x[0-9a-f]+) .*?(\d+)x(\d+)\+(-?\d+)\+(-?\d+)", line)
+            if m:
+                return m.group(1), (int(m.group(2)), int(m.group(3))), (int(m.group(4)), int(m.group(5)))
+    return None
+
+
+def pixel(png, x, y):
+    return subprocess.run(["convert", png, "-format", f"%[pixel:p{{{x},{y}}}]", "info:"],
+                          capture_output=True, text=True).stdout.strip()
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__)
+        return 2
+    program, outdir = sys.argv[1], sys.argv[2]
+    for tool in ("Xvfb", "xwininfo", "xprop", "import", "convert"):
+        if shutil.which(tool) is None:
+            print(f"SKIP: {tool} is not installed")
+            return SKIP
+
+    display = free_display()
+    xvfb = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
+                             "-nolisten", "tcp", "-br"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    app = None
+    failures = []
+    try:
+        wait_for(lambda: os.path.exists(f"/tmp/.X11-unix/X{display}"), 10, "Xvfb")
+        env = dict(os.environ, DISPLAY=f":{display}", QT_QPA_PLATFORM="xcb")
+        env.pop("WAYLAND_DISPLAY", None)
+        wait_for(lambda: "Window id" in run(env, "xwininfo", "-root"), 10, "the X server")
+        app = subprocess.Popen([program], env=env)
+        try:
+            window, size, pos = wait_for(lambda: find_window(env), 60, "the main window")
+        except AssertionError:
+            print(run(env, "xwininfo", "-root", "-tree"))
+            print(f"program running: {app.poll() is None}")
+            raise
+        print(f"window {window}: {size[0]}x{size[1]} at {pos[0]},{pos[1]}")
+
+        if size != CLIENT:
+            failures.append(f"client area {size}, expected {CLIENT}")
+        # No window manager runs, so the frame is the client area itself.
+        centre = ((SCREEN[0] - CLIENT[0]) // 2, (SCREEN[1] - CLIENT[1]) // 2)
+        if pos != centre:
+            failures.append(f"position {pos}, expected the screen centre {centre}")
+
+        hints = run(env, "xprop", "-id", window, "WM_NORMAL_HINTS", "_NET_WM_NAME")
+        for expected in ("minimum size: 799 by 341", "maximum size: 799 by 341", CAPTION):
+            if expected not in hints:
+                failures.append(f"xprop does not show {expected!r}:\n{hints}")
+
+        shot = os.path.join(outdir, "gauss-screenshot.png")
+
+        def painted():
+            subprocess.run(["import", "-window", window, shot], env=env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            # A spot of bare window background between the tables.
+            return os.path.exists(shot) and pixel(shot, 395, 290) in ("srgb(0,128,0)", "rgb(0,128,0)")
+
+        try:
+            wait_for(painted, 10, "the green background")
+        except AssertionError as e:
+            failures.append(f"{e}; pixel is {pixel(shot, 395, 290) if os.path.exists(shot) else 'n/a'}")
+        print(f"screenshot: {shot}")
+
+        if app.poll() is not None:
+            failures.append(f"the program ended by itself with status {app.returncode}")
+    finally:
+        if app is not None and app.poll() is None:
+            app.send_signal(signal.SIGTERM)
+            try:
+                app.wait(5)
+            except subprocess.TimeoutExpired:
+                app.kill()
+                app.wait()
+        xvfb.terminate()
+        try:
+            xvfb.wait(5)
+        except subprocess.TimeoutExpired:
+            xvfb.kill()
+
+    for f in failures:
+        print("FAIL:", f)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

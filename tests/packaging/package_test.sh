@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Builds the Debian package into a scratch directory, checks its contents and control fields,
+# unpacks it (dpkg-deb -x, so this machine's package database is left alone) and starts the
+# unpacked program on a private Xvfb display until its window appears. Everything it creates
+# lives in the scratch directory and is removed at the end.
+#   package_test.sh <CPackConfig.cmake> <scratch-dir> <application id> <window caption>
+set -euo pipefail
+
+config="$1"
+scratch="$2"
+app_id="$3"
+caption="$4"
+
+xvfb_pid=""
+gauss_pid=""
+cleanup() {
+  local status=$?
+  for pid in $gauss_pid $xvfb_pid; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$scratch"
+  exit "$status"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+rm -rf "$scratch"
+mkdir -p "$scratch"
+cpack -G DEB --config "$config" -B "$scratch" >"$scratch/cpack.log" 2>&1 ||
+  { cat "$scratch/cpack.log" >&2; fail "cpack did not build the package"; }
+debs=("$scratch"/*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one .deb in $scratch"
+deb="${debs[0]}"
+echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
+
+# Control fields: the dependencies come from dpkg-shlibdeps, not from a hand-written list, so
+# the Qt Widgets library the program links must be among them.
+info="$(dpkg-deb -I "$deb")"
+echo "$info" | grep -E '^ (Package|Version|Depends|Maintainer|Installed-Size):'
+depends="$(dpkg-deb -f "$deb" Depends)"
+depends_names="$(tr ',|' '\n\n' <<<"$depends" | awk '{print $1}')"
+for lib in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6; do
+  grep -qxF "$lib" <<<"$depends_names" || fail "Depends lacks $lib: $depends"
+done
+[ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no Maintainer field"
+# Both languages in the extended description.
+description="$(dpkg-deb -f "$deb" Description)"
+grep -q 'Gaussian elimination' <<<"$description" || fail "no English description"
+grep -q 'Gleichungssystem' <<<"$description" || fail "no German description"
+
+# Contents: the program and its desktop integration, and nothing built only for the tests.
+contents="$(dpkg-deb -c "$deb" | awk '{print $NF}')"
+expected=(
+  ./usr/bin/gauss
+  "./usr/share/applications/$app_id.desktop"
+  "./usr/share/metainfo/$app_id.metainfo.xml"
+  "./usr/share/icons/hicolor/scalable/apps/$app_id.svg"
+)
+for size in 16 22 32 48 64 128; do
+  expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png")
+done
+for path in "${expected[@]}"; do
+  grep -qxF "$path" <<<"$contents" || fail "package lacks $path"
+done
+if grep -E '_test$|_bench$|gauss_render_icon|fuzz_' <<<"$contents"; then
+  fail "package contains build or test programs"
+fi
+
+root="$scratch/root"
+dpkg-deb -x "$deb" "$root"
+desktop="$root/usr/share/applications/$app_id.desktop"
+wm_class="$(sed -n 's/^StartupWMClass=//p' "$desktop")"
+
+# A display of our own: Xvfb picks a free number and writes it to descriptor 3.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" \
+  >"$scratch/xvfb.log" 2>&1 &
+xvfb_pid=$!
+display=""
+for _ in $(seq 100); do
+  display="$(cat "$scratch/display")"
+  [ -n "$display" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || { cat "$scratch/xvfb.log" >&2; fail "Xvfb did not start"; }
+  sleep 0.1
+done
+[ -n "$display" ] || fail "Xvfb reported no display"
+export DISPLAY=":$display"
+export LC_ALL=C.UTF-8
+
+env -u QT_QPA_PLATFORM "$root/usr/bin/gauss" >"$scratch/gauss.log" 2>&1 &
+gauss_pid=$!
+window=""
+for _ in $(seq 100); do
+  window="$(xwininfo -root -tree 2>/dev/null | grep -F "\"$caption\"" | awk '{print $1}' | head -n 1)" || true
+  [ -n "$window" ] && break
+  kill -0 "$gauss_pid" 2>/dev/null || { cat "$scratch/gauss.log" >&2; fail "gauss ended early"; }
+  sleep 0.1
+done
+[ -n "$window" ] || { cat "$scratch/gauss.log" >&2; fail "no window \"$caption\" appeared"; }
+echo "window $window: \"$caption\""
+
+# The desktop matches the running window to the installed entry by its class, and shows the
+# icon the program built in.
+class="$(xprop -id "$window" WM_CLASS)"
+echo "$class"
+[[ "$class" == *", \"$wm_class\"" ]] || fail "WM_CLASS is not StartupWMClass=$wm_class"
+xprop -id "$window" _NET_WM_ICON | head -c 200 | grep -q '_NET_WM_ICON(CARDINAL) = ' ||
+  fail "the window carries no icon"
+echo "PASS"

@@ -1,0 +1,622 @@
+// The window's own controls, offscreen: the dimension selector's box over DimensionSelector,
+// the no-focus speed button, the system-wide error display with dispatch(), and the error
+// dialog. Every modal window that opens is recorded and closed by a watcher; a test that did
+// not expect it fails.
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtTest>
+#include <functional>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "solving/errors.h"
+#include "solving/gauss_core.h"
+#include "window/error_dialog.h"
+#include "window/error_display.h"
+#include "window/speed_button.h"
+#include "window/spin_edit.h"
+
+using namespace gauss;
+
+Q_DECLARE_METATYPE(std::function<void()>)
+
+namespace {
+
+// What a modal window showed when the watcher found it.
+struct SeenModal {
+  QString objectName;
+  QString caption;
+  QString text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  int buttons = 0;
+  QString buttonText;
+  bool buttonIsDefault = false;
+  Qt::WindowFlags flags;
+  bool fixedSize = false;
+  QSize iconSize;
+};
+
+// Polls for the active modal window while a dialog's nested event loop runs, records it and
+// closes it with `close` (by default: click its one push button).
+class ModalWatcher : public QObject {
+ public:
+  using Closer = std::function<void(QWidget*)>;
+
+  explicit ModalWatcher(Closer close = clickOnlyButton) : close_(std::move(close)) {
+    timer_.setInterval(10);
+    connect(&timer_, &QTimer::timeout, this, [this] { look(); });
+    timer_.start();
+  }
+  const QList<SeenModal>& seen() const { return seen_; }
+
+  static void clickOnlyButton(QWidget* modal) {
+    const QList<QPushButton*> buttons = modal->findChildren<QPushButton*>();
+    if (buttons.size() == 1) {
+      QTest::mouseClick(buttons.front(), Qt::LeftButton);
+    }
+    // Whatever it is, it must not block the test.
+    if (modal->isVisible()) {
+      modal->close();
+    }
+  }
+
+ private:
+  void look() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || !modal->isVisible() || modal == last_) {
+      return;
+    }
+    last_ = modal;
+    SeenModal entry;
+    entry.objectName = modal->objectName();
+    entry.caption = modal->windowTitle();
+    entry.flags = modal->windowFlags();
+    entry.fixedSize = modal->minimumSize() == modal->maximumSize();
+    const QList<QPushButton*> buttons = modal->findChildren<QPushButton*>();
+    entry.buttons = static_cast<int>(buttons.size());
+    if (!buttons.isEmpty()) {
+      entry.buttonText = buttons.front()->text();
+      entry.buttonIsDefault = buttons.front()->isDefault();
+    }
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      entry.text = box->text();
+      entry.icon = box->icon();
+    } else {
+      if (auto* text = modal->findChild<QLabel*>(QStringLiteral("ErrorDialogText"))) {
+        entry.text = text->text();
+      }
+      if (auto* icon = modal->findChild<QLabel*>(QStringLiteral("ErrorDialogIcon"))) {
+        entry.iconSize = icon->pixmap().deviceIndependentSize().toSize();
+      }
+    }
+    seen_ << entry;
+    close_(modal);
+  }
+
+  Closer close_;
+  QTimer timer_;
+  QList<SeenModal> seen_;
+  QPointer<QWidget> last_;
+};
+
+class NoDialog : public ErrorDialog {
+ public:
+  void showError(std::string_view /*message*/) override { ++shown; }
+  int shown = 0;
+};
+
+// A window with the selector's box, a second text box to move the focus to, and a speed
+// button that takes no focus.
+struct Rig {
+  explicit Rig(DimensionSelector& selector, const DecimalSeparator& separator) {
+    auto* layout = new QVBoxLayout(&window);
+    spin = new SpinEdit(selector, separator, &window);
+    spin->setFixedSize(49, 22);
+    other = new QLineEdit(&window);
+    other->setObjectName(QStringLiteral("Other"));
+    button = new SpeedButton(&window);
+    button->setFixedSize(25, 33);
+    layout->addWidget(spin);
+    layout->addWidget(other);
+    layout->addWidget(button);
+    window.show();
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window)) {
+      qWarning("the test window did not become active");
+    }
+    edit()->setFocus(Qt::OtherFocusReason);
+  }
+  QLineEdit* edit() const { return spin->lineEdit(); }
+
+  QWidget window;
+  SpinEdit* spin = nullptr;
+  QLineEdit* other = nullptr;
+  SpeedButton* button = nullptr;
+};
+
+}  // namespace
+
+class ControlsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void typedCharacterFilter_data();
+  void typedCharacterFilter();
+  void clipboardAndUndoAreNotFiltered();
+  void everyEditForwardsOnce();
+  void selectorChangeIsShownNotForwarded();
+  void arrowKeysStep_data();
+  void arrowKeysStep();
+  void arrowButtonStepsOnRelease();
+  void arrowButtonReleasedElsewhereDoesNotStep();
+  void heldArrowButtonRepeats();
+  void leaveClampsWhenFocusMovesToAnotherControl();
+  void noLeaveForNoFocusButtonOrDeactivation();
+  void emptyTextIsLeftToTheChangeHandler();
+  void emptyTextBecomesThreeThroughTheCore();
+
+  void speedButtonClicksOnReleaseAndTakesNoFocus();
+
+  void errorDisplay_data();
+  void errorDisplay();
+  void dispatchShowsEveryKindOfError_data();
+  void dispatchShowsEveryKindOfError();
+  void nestedDispatchPassesTheErrorOutward();
+  void dispatchWithoutErrorShowsNothing();
+
+  void errorDialog_data();
+  void errorDialog();
+
+ private:
+  void typeInto(QWidget* widget, const QString& keys) { QTest::keyClicks(widget, keys); }
+  void setStart(const std::string& text) {
+    selector_->setText(text);
+    rig_->spin->showSelectorText();
+    changes_ = 0;
+  }
+
+  std::unique_ptr<DimensionSelector> selector_;
+  DecimalSeparator separator_;
+  int changes_ = 0;
+  std::unique_ptr<Rig> rig_;
+};
+
+void ControlsTest::init() {
+  QVERIFY(QApplication::activeModalWidget() == nullptr);
+  selector_ = std::make_unique<DimensionSelector>();
+  separator_.set(',');
+  changes_ = 0;
+  selector_->setChangeHandler([this] { ++changes_; });
+  rig_ = std::make_unique<Rig>(*selector_, separator_);
+  QVERIFY(rig_->edit()->hasFocus());
+  QCOMPARE(rig_->edit()->text(), QStringLiteral("5"));
+}
+
+void ControlsTest::cleanup() {
+  rig_.reset();
+  selector_.reset();
+  QVERIFY2(QApplication::activeModalWidget() == nullptr, "a modal window was left open");
+}
+
+// The filter decides per typed character; a refused one leaves text and selector untouched and
+// runs no change handler.
+void ControlsTest::typedCharacterFilter_data() {
+  QTest::addColumn<char>("separator");
+  QTest::addColumn<char>("typed");
+  QTest::addColumn<QString>("expected");
+
+  QTest::newRow("7") << ',' << '7' << "57";
+  QTest::newRow("0") << ',' << '0' << "50";
+  QTest::newRow("+") << ',' << '+' << "5+";
+  QTest::newRow("-") << ',' << '-' << "5-";
+  QTest::newRow(", as separator") << ',' << ',' << "5,";
+  QTest::newRow(". as separator") << '.' << '.' << "5.";
+  QTest::newRow(". beside separator ,") << ',' << '.' << "5";
+  QTest::newRow("a") << ',' << 'a' << "5";
+  QTest::newRow("X") << ',' << 'X' << "5";
+  QTest::newRow("space") << ',' << ' ' << "5";
+  QTest::newRow("Enter") << ',' << '\r' << "5";
+}
+
+void ControlsTest::typedCharacterFilter() {
+  QFETCH(char, separator);
+  QFETCH(char, typed);
+  QFETCH(QString, expected);
+  ModalWatcher watcher;
+  separator_.set(separator);
+  rig_->edit()->end(false);
+  QTest::keyClick(rig_->edit(), typed);
+  QCOMPARE(rig_->edit()->text(), expected);
+  QCOMPARE(QString::fromStdString(selector_->text()), expected);
+  QCOMPARE(changes_, expected == "5" ? 0 : 1);
+  QVERIFY(watcher.seen().isEmpty());
+}
+
+void ControlsTest::clipboardAndUndoAreNotFiltered() {
+  QApplication::clipboard()->setText(QStringLiteral("ab 1.2"));
+  QTest::keyClick(rig_->edit(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(rig_->edit(), Qt::Key_V, Qt::ControlModifier);
+  QCOMPARE(rig_->edit()->text(), QStringLiteral("ab 1.2"));
+  QCOMPARE(selector_->text(), "ab 1.2");
+  QCOMPARE(changes_, 1);
+
+  QTest::keyClick(rig_->edit(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(rig_->edit(), Qt::Key_X, Qt::ControlModifier);
+  QCOMPARE(selector_->text(), "");
+  QCOMPARE(changes_, 2);
+
+  QTest::keyClick(rig_->edit(), Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(rig_->edit()->text(), QStringLiteral("ab 1.2"));
+  QCOMPARE(selector_->text(), "ab 1.2");
+  QCOMPARE(changes_, 3);
+
+  rig_->edit()->end(false);
+  QTest::keyClick(rig_->edit(), Qt::Key_Insert, Qt::ShiftModifier);
+  QCOMPARE(selector_->text(), "ab 1.2ab 1.2");
+  QCOMPARE(changes_, 4);
+}
+
+// Selecting "5" and typing 1, 0 passes through "1" on the way to "10", each one change.
+void ControlsTest::everyEditForwardsOnce() {
+  QList<std::string> seenTexts;
+  selector_->setChangeHandler([&] {
+    ++changes_;
+    seenTexts << selector_->text();
+  });
+  rig_->edit()->selectAll();
+  typeInto(rig_->edit(), QStringLiteral("10"));
+  QCOMPARE(changes_, 2);
+  QCOMPARE(seenTexts, (QList<std::string>{"1", "10"}));
+
+  QTest::keyClick(rig_->edit(), Qt::Key_Backspace);
+  QTest::keyClick(rig_->edit(), Qt::Key_Home);
+  QTest::keyClick(rig_->edit(), Qt::Key_Delete);
+  QCOMPARE(changes_, 4);
+  QCOMPARE(seenTexts, (QList<std::string>{"1", "10", "1", ""}));
+  QCOMPARE(rig_->edit()->text(), QString());
+}
+
+void ControlsTest::selectorChangeIsShownNotForwarded() {
+  selector_->setText("3");  // a command, as BeispielClick does
+  QCOMPARE(changes_, 1);
+  rig_->spin->showSelectorText();
+  QCOMPARE(rig_->edit()->text(), QStringLiteral("3"));
+  QCOMPARE(changes_, 1);
+  // Typing continues after the shown text.
+  QTest::keyClick(rig_->edit(), '2');
+  QCOMPARE(selector_->text(), "32");
+  QCOMPARE(changes_, 2);
+}
+
+void ControlsTest::arrowKeysStep_data() {
+  QTest::addColumn<QString>("start");
+  QTest::addColumn<int>("key");
+  QTest::addColumn<QString>("expected");
+
+  QTest::newRow("5 up") << "5" << int(Qt::Key_Up) << "6";
+  QTest::newRow("5 down") << "5" << int(Qt::Key_Down) << "4";
+  QTest::newRow("10 up") << "10" << int(Qt::Key_Up) << "10";
+  QTest::newRow("1 down") << "1" << int(Qt::Key_Down) << "1";
+  QTest::newRow("15 up") << "15" << int(Qt::Key_Up) << "10";
+  QTest::newRow("0 down") << "0" << int(Qt::Key_Down) << "1";
+  QTest::newRow("-3 up") << "-3" << int(Qt::Key_Up) << "1";
+  QTest::newRow("abc up") << "abc" << int(Qt::Key_Up) << "2";
+}
+
+void ControlsTest::arrowKeysStep() {
+  QFETCH(QString, start);
+  QFETCH(int, key);
+  QFETCH(QString, expected);
+  setStart(start.toStdString());
+  QTest::keyClick(rig_->edit(), static_cast<Qt::Key>(key));
+  QCOMPARE(rig_->edit()->text(), expected);
+  QCOMPARE(QString::fromStdString(selector_->text()), expected);
+  QCOMPARE(changes_, expected == start ? 0 : 1);
+}
+
+void ControlsTest::arrowButtonStepsOnRelease() {
+  rig_->other->setFocus(Qt::OtherFocusReason);
+  const QPoint up = rig_->spin->upButtonRect().center();
+  const QPoint down = rig_->spin->downButtonRect().center();
+  QVERIFY(up.y() < down.y());
+
+  QTest::mousePress(rig_->spin, Qt::LeftButton, {}, up);
+  QVERIFY(rig_->edit()->hasFocus());
+  QCOMPARE(selector_->text(), "5");
+  QCOMPARE(changes_, 0);
+  QTest::mouseRelease(rig_->spin, Qt::LeftButton, {}, up);
+  QCOMPARE(rig_->edit()->text(), QStringLiteral("6"));
+  QCOMPARE(changes_, 1);
+
+  QTest::mouseClick(rig_->spin, Qt::LeftButton, {}, down);
+  QTest::mouseClick(rig_->spin, Qt::LeftButton, {}, down);
+  QCOMPARE(rig_->edit()->text(), QStringLiteral("4"));
+  QCOMPARE(changes_, 3);
+
+  // At the end of the range the click changes nothing and runs no handler.
+  setStart("10");
+  QTest::mouseClick(rig_->spin, Qt::LeftButton, {}, up);
+  QCOMPARE(rig_->edit()->text(), QStringLiteral("10"));
+  QCOMPARE(changes_, 0);
+}
+
+void ControlsTest::arrowButtonReleasedElsewhereDoesNotStep() {
+  const QPoint up = rig_->spin->upButtonRect().center();
+  QTest::mousePress(rig_->spin, Qt::LeftButton, {}, up);
+  QTest::mouseMove(rig_->spin, rig_->spin->downButtonRect().center());
+  QTest::mouseRelease(rig_->spin, Qt::LeftButton, {}, rig_->spin->downButtonRect().center());
+  QCOMPARE(selector_->text(), "5");
+  QCOMPARE(changes_, 0);
+}
+
+// Held: the first repeat comes no sooner than 400 ms after the press, the next ones no sooner
+// than 100 ms apart, and the release over the button is one more step.
+void ControlsTest::heldArrowButtonRepeats() {
+  setStart("1");
+  QList<qint64> stepTimes;
+  QElapsedTimer clock;
+  selector_->setChangeHandler([&] {
+    ++changes_;
+    stepTimes << clock.elapsed();
+  });
+  const QPoint up = rig_->spin->upButtonRect().center();
+  clock.start();
+  QTest::mousePress(rig_->spin, Qt::LeftButton, {}, up);
+  QTRY_COMPARE_WITH_TIMEOUT(changes_, 2, 3000);
+  QTest::mouseRelease(rig_->spin, Qt::LeftButton, {}, up);
+  QCOMPARE(changes_, 3);
+  QCOMPARE(selector_->text(), "4");
+  QVERIFY2(stepTimes[0] >= SpinEdit::RepeatDelayMs, qPrintable(QString::number(stepTimes[0])));
+  QVERIFY2(stepTimes[1] - stepTimes[0] >= SpinEdit::RepeatIntervalMs,
+           qPrintable(QString::number(stepTimes[1] - stepTimes[0])));
+
+  // Released, it repeats no more.
+  QTest::qWait(SpinEdit::RepeatDelayMs + SpinEdit::RepeatIntervalMs);
+  QCOMPARE(changes_, 3);
+}
+
+// The real dimension routine behind the box: "12" gives N = 12, moving the focus to another
+// control clamps it to "10" and N = 10.
+void ControlsTest::leaveClampsWhenFocusMovesToAnotherControl() {
+  rig_.reset();
+  NoDialog dialog;
+  GaussCore core(dialog);
+  core.decimalSeparator().set(',');
+  core.FormCreate(nullptr);
+  Rig rig(core.SpinEditN, core.decimalSeparator());
+  rig.edit()->selectAll();
+  typeInto(rig.edit(), QStringLiteral("12"));
+  QCOMPARE(core.n(), 12);
+  QCOMPARE(core.FeldA.rowCount(), 13);
+
+  QTest::mouseClick(rig.other, Qt::LeftButton);
+  QVERIFY(rig.other->hasFocus());
+  QCOMPARE(rig.edit()->text(), QStringLiteral("10"));
+  QCOMPARE(core.n(), 10);
+  QCOMPARE(core.FeldA.rowCount(), 11);
+
+  // A text that reads as 1 stays as it is when left.
+  rig.edit()->setFocus(Qt::OtherFocusReason);
+  rig.edit()->selectAll();
+  typeInto(rig.edit(), QStringLiteral("-"));
+  rig.other->setFocus(Qt::TabFocusReason);
+  QCOMPARE(rig.edit()->text(), QStringLiteral("-"));
+  QCOMPARE(core.n(), 1);
+  rig.window.close();
+}
+
+void ControlsTest::noLeaveForNoFocusButtonOrDeactivation() {
+  rig_->edit()->selectAll();
+  typeInto(rig_->edit(), QStringLiteral("12"));
+  QCOMPARE(changes_, 2);
+
+  int clicks = 0;
+  connect(rig_->button, &QAbstractButton::clicked, this, [&] { ++clicks; });
+  QTest::mouseClick(rig_->button, Qt::LeftButton);
+  QCOMPARE(clicks, 1);
+  QVERIFY(rig_->edit()->hasFocus());
+  QCOMPARE(selector_->text(), "12");
+
+  // Another window becoming active is no leave either.
+  QWidget elsewhere;
+  elsewhere.show();
+  elsewhere.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+  QCOMPARE(selector_->text(), "12");
+  QCOMPARE(changes_, 2);
+}
+
+// The box does not repair an empty text; that is the change handler's rule.
+void ControlsTest::emptyTextIsLeftToTheChangeHandler() {
+  QTest::keyClick(rig_->edit(), Qt::Key_Backspace);
+  QCOMPARE(rig_->edit()->text(), QString());
+  QCOMPARE(selector_->text(), "");
+  QCOMPARE(changes_, 1);
+  rig_->other->setFocus(Qt::TabFocusReason);
+  QCOMPARE(selector_->text(), "");
+}
+
+void ControlsTest::emptyTextBecomesThreeThroughTheCore() {
+  rig_.reset();
+  NoDialog dialog;
+  GaussCore core(dialog);
+  core.FormCreate(nullptr);
+  Rig rig(core.SpinEditN, core.decimalSeparator());
+  QTest::keyClick(rig.edit(), Qt::Key_Backspace);
+  QCOMPARE(rig.edit()->text(), QStringLiteral("3"));
+  QCOMPARE(core.n(), 3);
+  QCOMPARE(core.FeldB.rowCount(), 4);
+  // Typing goes on after the replaced text.
+  QTest::keyClick(rig.edit(), Qt::Key_Backspace);
+  QTest::keyClick(rig.edit(), '7');
+  QCOMPARE(rig.edit()->text(), QStringLiteral("7"));
+  QCOMPARE(core.n(), 7);
+  rig.window.close();
+}
+
+void ControlsTest::speedButtonClicksOnReleaseAndTakesNoFocus() {
+  rig_->button->setPicture(QPixmap(16, 16));
+  int clicks = 0;
+  connect(rig_->button, &QAbstractButton::clicked, this, [&] { ++clicks; });
+  rig_->other->setFocus(Qt::OtherFocusReason);
+
+  QTest::mousePress(rig_->button, Qt::LeftButton);
+  QVERIFY(rig_->button->isDown());
+  QCOMPARE(clicks, 0);
+  QTest::mouseRelease(rig_->button, Qt::LeftButton);
+  QCOMPARE(clicks, 1);
+  QVERIFY(!rig_->button->isDown());
+  QVERIFY(!rig_->button->isChecked());
+  QVERIFY(rig_->other->hasFocus());
+
+  // Released outside: no click.
+  QTest::mousePress(rig_->button, Qt::LeftButton);
+  const QPoint outside(rig_->button->width() + 5, rig_->button->height() + 5);
+  QTest::mouseMove(rig_->button, outside);
+  QVERIFY(!rig_->button->isDown());
+  QTest::mouseRelease(rig_->button, Qt::LeftButton, {}, outside);
+  QCOMPARE(clicks, 1);
+
+  // Space and Enter never reach it.
+  QCOMPARE(rig_->button->focusPolicy(), Qt::NoFocus);
+}
+
+void ControlsTest::errorDisplay_data() {
+  QTest::addColumn<QString>("message");
+  QTest::addColumn<QString>("shown");
+
+  QTest::newRow("conversion error") << "'1.5' ist kein gültiger Gleitkommawert"
+                                    << "'1.5' ist kein gültiger Gleitkommawert.";
+  QTest::newRow("Integerüberlauf") << "Integerüberlauf"
+                                   << "Integerüberlauf.";
+  QTest::newRow("keine Lösung!") << "keine Lösung!"
+                                 << "keine Lösung!";
+  QTest::newRow("Ende.") << "Ende."
+                         << "Ende.";
+}
+
+void ControlsTest::errorDisplay() {
+  QFETCH(QString, message);
+  QFETCH(QString, shown);
+  QCoreApplication::setApplicationName(QStringLiteral("Linsolve"));
+  ModalWatcher watcher;
+  showErrorDisplay(message.toStdString());
+  QCOMPARE(watcher.seen().size(), 1);
+  const SeenModal& box = watcher.seen().front();
+  QCOMPARE(box.objectName, QStringLiteral("ErrorDisplay"));
+  QCOMPARE(box.caption, QStringLiteral("Linsolve"));
+  QCOMPARE(box.text, shown);
+  QCOMPARE(box.icon, QMessageBox::Critical);
+  QCOMPARE(box.buttons, 1);
+  QCOMPARE(box.buttonText, QStringLiteral("OK"));
+  // Closed, the focus is back where it was.
+  QTRY_VERIFY(rig_->edit()->hasFocus());
+}
+
+void ControlsTest::dispatchShowsEveryKindOfError_data() {
+  QTest::addColumn<std::function<void()>>("raise");
+  QTest::addColumn<QString>("shown");
+
+  QTest::newRow("GaussError") << std::function<void()>([] { throw RangeError(); })
+                              << "Fehler bei Bereichsprüfung.";
+  QTest::newRow("ConversionError") << std::function<void()>([] { throw ConversionError(""); })
+                                   << "'' ist kein gültiger Gleitkommawert.";
+  QTest::newRow("bad_alloc") << std::function<void()>([] { throw std::bad_alloc(); })
+                             << "Zu wenig Arbeitsspeicher.";
+  QTest::newRow("std::exception") << std::function<void()>([] {
+    throw std::runtime_error("Ein Fehler!");
+  }) << "Ein Fehler!";
+}
+
+void ControlsTest::dispatchShowsEveryKindOfError() {
+  QFETCH(std::function<void()>, raise);
+  QFETCH(QString, shown);
+  ModalWatcher watcher;
+  dispatch(raise);
+  QCOMPARE(watcher.seen().size(), 1);
+  QCOMPARE(watcher.seen().front().text, shown);
+  QCOMPARE(watcher.seen().front().objectName, QStringLiteral("ErrorDisplay"));
+}
+
+// An error in a handler that another handler called ends both, and is shown once.
+void ControlsTest::nestedDispatchPassesTheErrorOutward() {
+  ModalWatcher watcher;
+  bool outerContinued = false;
+  dispatch([&] {
+    dispatch([] { throw IntegerOverflowError(); });
+    outerContinued = true;
+  });
+  QVERIFY(!outerContinued);
+  QCOMPARE(watcher.seen().size(), 1);
+  QCOMPARE(watcher.seen().front().text, QStringLiteral("Integerüberlauf."));
+
+  // The depth is back at the outermost level: the next error is caught and shown again.
+  dispatch([] { throw RangeError(); });
+  QCOMPARE(watcher.seen().size(), 2);
+}
+
+void ControlsTest::dispatchWithoutErrorShowsNothing() {
+  ModalWatcher watcher;
+  int runs = 0;
+  dispatch([&] { dispatch([&] { ++runs; }); });
+  QCOMPARE(runs, 1);
+  QTest::qWait(30);
+  QVERIFY(watcher.seen().isEmpty());
+}
+
+void ControlsTest::errorDialog_data() {
+  QTest::addColumn<QString>("closeBy");
+  QTest::newRow("Enter") << "Enter";
+  QTest::newRow("Escape") << "Escape";
+  QTest::newRow("OK") << "OK";
+  QTest::newRow("close box") << "close box";
+}
+
+void ControlsTest::errorDialog() {
+  QFETCH(QString, closeBy);
+  ModalWatcher watcher([closeBy](QWidget* modal) {
+    if (closeBy == "Enter") {
+      QTest::keyClick(modal, Qt::Key_Return);
+    } else if (closeBy == "Escape") {
+      QTest::keyClick(modal, Qt::Key_Escape);
+    } else if (closeBy == "OK") {
+      QTest::mouseClick(modal->findChild<QPushButton*>(), Qt::LeftButton);
+    } else {
+      modal->close();
+    }
+  });
+  QtErrorDialog dialog(&rig_->window);
+  dialog.showError("keine Lösung!");
+  // It returned because the watcher closed it, not because a test timeout fired.
+  QCOMPARE(watcher.seen().size(), 1);
+  const SeenModal& seen = watcher.seen().front();
+  QCOMPARE(seen.objectName, QStringLiteral("ErrorDialog"));
+  QCOMPARE(seen.caption, QStringLiteral("Fehler"));
+  QCOMPARE(seen.text, QStringLiteral("keine Lösung!"));
+  QCOMPARE(seen.iconSize, QSize(32, 32));
+  QCOMPARE(seen.buttons, 1);
+  QCOMPARE(seen.buttonText, QStringLiteral("OK"));
+  QVERIFY(seen.buttonIsDefault);
+  QVERIFY(seen.fixedSize);
+  QVERIFY(!seen.flags.testFlag(Qt::WindowMinimizeButtonHint));
+  QVERIFY(!seen.flags.testFlag(Qt::WindowMaximizeButtonHint));
+  QVERIFY(!seen.flags.testFlag(Qt::WindowContextHelpButtonHint));
+  QVERIFY(seen.flags.testFlag(Qt::WindowCloseButtonHint));
+  QVERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+QTEST_MAIN(ControlsTest)
+#include "controls_test.moc"

@@ -1,0 +1,464 @@
+// The main window as the user operates it, offscreen: controls are found by objectName and
+// driven by key clicks and mouse clicks. Every modal window that opens is recorded and closed;
+// a test that did not expect one fails.
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QToolTip>
+#include <QtTest>
+#include <memory>
+
+#include "solving/errors.h"
+#include "solving/messages.h"
+#include "window/error_display.h"
+#include "window/locale_settings.h"
+#include "window/main_window.h"
+#include "window/speed_button.h"
+#include "window/spin_edit.h"
+#include "window/string_grid.h"
+
+using namespace gauss;
+
+namespace {
+
+// What a modal window showed: its caption and the texts of its labels.
+struct SeenModal {
+  QString caption;
+  QStringList texts;
+};
+
+// Polls for modal windows while the nested event loop of a dialog runs, records and closes
+// them, so that a dialog never blocks the test.
+class ModalCatcher : public QObject {
+ public:
+  ModalCatcher() {
+    timer_.setInterval(10);
+    connect(&timer_, &QTimer::timeout, this, [this] { closeModal(); });
+    timer_.start();
+  }
+  QList<SeenModal> take() { return std::exchange(seen_, {}); }
+
+ private:
+  void closeModal() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || !modal->isVisible()) {
+      return;
+    }
+    SeenModal entry{modal->windowTitle(), {}};
+    for (const QLabel* label : modal->findChildren<QLabel*>()) {
+      if (!label->text().isEmpty()) {
+        entry.texts << label->text();
+      }
+    }
+    seen_ << entry;
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+      dialog->done(0);
+    } else {
+      modal->close();
+    }
+  }
+
+  QTimer timer_;
+  QList<SeenModal> seen_;
+};
+
+// The centre of body or header cell [col, row] in the grid's viewport, with the grid scrolled
+// to its origin: 64 x 24 cells and 1-pixel lines.
+QPoint cellCentre(int col, int row) {
+  return {col * (StringGrid::DefaultColWidth + StringGrid::GridLineWidth) +
+              StringGrid::DefaultColWidth / 2,
+          row * (StringGrid::DefaultRowHeight + StringGrid::GridLineWidth) +
+              StringGrid::DefaultRowHeight / 2};
+}
+
+// Keys go where the user's keys go: to the widget that has the keyboard focus.
+void type(const QString& text) {
+  QTest::keyClicks(nullptr, text);
+}
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QTest::keyClick(static_cast<QWidget*>(nullptr), key, modifiers);
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TGauss> window;
+  std::unique_ptr<ModalCatcher> modals;
+  QString decimalPoint = QStringLiteral(",");
+
+  template <typename T>
+  T* control(const char* name) {
+    T* widget = window->findChild<T*>(QString::fromLatin1(name));
+    if (widget == nullptr) {
+      qFatal("no control %s", name);
+    }
+    return widget;
+  }
+  StringGrid* grid(const char* name) { return control<StringGrid>(name); }
+  QLineEdit* selectorBox() { return control<SpinEdit>("SpinEditN")->lineEdit(); }
+  void clickCell(const char* gridName, int col, int row) {
+    QTest::mouseClick(grid(gridName)->viewport(), Qt::LeftButton, {}, cellCentre(col, row));
+  }
+  // Replaces the selector's whole text by typing, as the user would.
+  void typeIntoSelector(const QString& text) {
+    QTest::mouseClick(selectorBox(), Qt::LeftButton);
+    QVERIFY(selectorBox()->hasFocus());
+    press(Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty()) {
+      press(Qt::Key_Backspace);
+    } else {
+      type(text);
+    }
+  }
+  const TextTable& table(const char* name) {
+    const GaussCore& core = window->core();
+    return name[4] == 'A' ? core.FeldA : name[4] == 'B' ? core.FeldB : core.FeldX;
+  }
+  std::string cell(const char* name, int col, int row) { return table(name).cell(col, row); }
+  // The offscreen platform has no window manager to give the activation back when a modal
+  // window closes; a desktop does.
+  void reactivate() {
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+  }
+
+ private slots:
+  void initTestCase() {
+    QApplication::setApplicationName(QString::fromStdString(
+        applicationTitle(QCoreApplication::applicationFilePath().toStdString())));
+  }
+
+  void init() {
+    decimalPoint = QStringLiteral(",");
+    modals = std::make_unique<ModalCatcher>();
+    window = std::make_unique<TGauss>([this] { return decimalPoint; });
+    window->showCentred();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+  }
+
+  void cleanup() {
+    const QList<SeenModal> unexpected = modals->take();
+    for (const SeenModal& m : unexpected) {
+      qWarning() << "unexpected modal window" << m.caption << m.texts;
+    }
+    window.reset();
+    modals.reset();
+    QVERIFY(unexpected.isEmpty());
+  }
+
+  void startUpFocusesFeldAAndTypingFillsTheFirstCell() {
+    QCOMPARE(window->core().n(), 5);
+    QCOMPARE(table("FeldA").colCount(), 6);
+    QCOMPARE(table("FeldX").rowCount(), 6);
+    QCOMPARE(cell("FeldB", 0, 5), "B5");
+    QVERIFY(grid("FeldA")->hasFocus());
+    QCOMPARE(grid("FeldA")->currentColumn(), 1);
+    QCOMPARE(grid("FeldA")->currentRow(), 1);
+    QCOMPARE(selectorBox()->text(), QStringLiteral("5"));
+    type(QStringLiteral("7"));
+    QCOMPARE(cell("FeldA", 1, 1), "7");
+  }
+
+  void geometryIsTheStoredLayout_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::newRow("FeldA") << "FeldA" << QRect(16, 16, 361, 250);
+    QTest::newRow("FeldX") << "FeldX" << QRect(419, 16, 153, 250);
+    QTest::newRow("FeldB") << "FeldB" << QRect(619, 16, 153, 250);
+    QTest::newRow("SpinEditN") << "SpinEditN" << QRect(216, 296, 49, 22);
+    QTest::newRow("Rechne") << "Rechne" << QRect(352, 296, 25, 33);
+    QTest::newRow("Beispiel") << "Beispiel" << QRect(424, 296, 81, 33);
+  }
+  void geometryIsTheStoredLayout() {
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QCOMPARE(control<QWidget>(name.toLatin1().constData())->geometry(), geometry);
+  }
+
+  void windowIsFixedGreenAndCentred() {
+    QCOMPARE(window->size(), QSize(799, 341));
+    QCOMPARE(window->minimumSize(), QSize(799, 341));
+    QCOMPARE(window->maximumSize(), QSize(799, 341));
+    QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(window->windowFlags() & Qt::WindowMinimizeButtonHint);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Gaussverfahren für lineare Gleichungssysteme"));
+    QCOMPARE(window->palette().color(QPalette::Window), QColor(0, 128, 0));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect frame = window->frameGeometry();
+    QCOMPARE(frame.left(), std::max(0, (screen.width() - frame.width()) / 2));
+    QCOMPARE(frame.top(), std::max(0, (screen.height() - frame.height()) / 2));
+    // The labels size themselves to their text at their stored places.
+    const auto* mal = control<QLabel>("LabelMal");
+    QCOMPARE(mal->pos(), QPoint(392, 144));
+    QCOMPARE(mal->size(), mal->sizeHint());
+    QCOMPARE(control<QLabel>("Label1")->pos(), QPoint(592, 144));
+    QCOMPARE(control<QLabel>("Label2")->pos(), QPoint(16, 296));
+    QCOMPARE(control<QLabel>("Label2")->text(), QStringLiteral("Anzahl der Gleichungen"));
+    QCOMPARE(control<QLabel>("Label2")->font().pixelSize(), 16);
+    QVERIFY(control<QLabel>("Label2")->font().bold());
+    // Whatever face stands in for the design's, the label must not run under the selector.
+    QVERIFY(control<QLabel>("Label2")->geometry().right() <
+            control<QWidget>("SpinEditN")->geometry().left());
+    QCOMPARE(control<QPushButton>("Beispiel")->font().pixelSize(), 13);
+    QVERIFY(!control<QPushButton>("Beispiel")->autoDefault());
+    QCOMPARE(control<QWidget>("Rechne")->focusPolicy(), Qt::NoFocus);
+  }
+
+  void fullStopBecomesCommaInFeldAOnly() {
+    type(QStringLiteral("3"));
+    press(Qt::Key_Return);
+    QVERIFY(!grid("FeldA")->isEditing());
+    type(QStringLiteral("."));
+    QCOMPARE(cell("FeldA", 1, 1), ",");
+    type(QStringLiteral("5.25"));
+    QCOMPARE(cell("FeldA", 1, 1), ",5,25");
+
+    clickCell("FeldB", 1, 2);
+    QVERIFY(grid("FeldB")->hasFocus());
+    type(QStringLiteral("3"));
+    press(Qt::Key_Return);
+    type(QStringLiteral("2.5"));
+    QCOMPARE(cell("FeldB", 1, 2), "2.5");
+  }
+
+  void pasteIntoFeldAKeepsTheFullStop() {
+    QGuiApplication::clipboard()->setText(QStringLiteral("2.5"));
+    type(QStringLiteral("1"));
+    QVERIFY(grid("FeldA")->isEditing());
+    press(Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(cell("FeldA", 1, 1), "12.5");
+  }
+
+  void rechneReadsTheTextOfAnOpenEditor() {
+    typeIntoSelector(QStringLiteral("1"));
+    QCOMPARE(window->core().n(), 1);
+    clickCell("FeldA", 1, 1);
+    type(QStringLiteral("3"));
+    clickCell("FeldB", 1, 1);
+    type(QStringLiteral("1"));
+    QVERIFY(grid("FeldB")->isEditing());
+    QTest::mouseClick(control<QWidget>("Rechne"), Qt::LeftButton);
+    QCOMPARE(cell("FeldX", 1, 1), "0,33333333");
+    // The solve button took no focus and left the editor open.
+    QVERIFY(grid("FeldB")->isAncestorOf(QApplication::focusWidget()));
+    QVERIFY(grid("FeldB")->isEditing());
+  }
+
+  void exampleThenSolveShowsThreeMinusTwoOne() {
+    QTest::mouseClick(control<QWidget>("Beispiel"), Qt::LeftButton);
+    QCOMPARE(selectorBox()->text(), QStringLiteral("3"));
+    QCOMPARE(window->core().n(), 3);
+    QCOMPARE(cell("FeldA", 1, 3), "-2");
+    QCOMPARE(cell("FeldB", 1, 2), "11");
+    QTest::mouseClick(control<QWidget>("Rechne"), Qt::LeftButton);
+    QCOMPARE(cell("FeldX", 1, 1), "3");
+    QCOMPARE(cell("FeldX", 1, 2), "-2");
+    QCOMPARE(cell("FeldX", 1, 3), "1");
+  }
+
+  void tabStaysInsideFeldA() {
+    StringGrid* a = grid("FeldA");
+    press(Qt::Key_Tab);
+    QCOMPARE(a->currentColumn(), 2);
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(a->currentColumn(), 5);
+    QCOMPARE(a->currentRow(), 5);
+    press(Qt::Key_Tab);
+    QCOMPARE(a->currentColumn(), 1);
+    QCOMPARE(a->currentRow(), 1);
+    for (int i = 0; i < 60; ++i) {
+      press(Qt::Key_Tab);
+    }
+    QVERIFY(a->hasFocus());
+  }
+
+  void tabOrderAroundFeldB() {
+    clickCell("FeldB", 1, 1);
+    press(Qt::Key_Tab);
+    QVERIFY(control<QWidget>("Beispiel")->hasFocus());
+    press(Qt::Key_Tab);
+    QVERIFY(grid("FeldA")->hasFocus());
+    clickCell("FeldB", 1, 1);
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(grid("FeldX")->hasFocus());
+  }
+
+  void headerCellsNeverBecomeCurrent() {
+    StringGrid* a = grid("FeldA");
+    press(Qt::Key_Up);
+    press(Qt::Key_Left);
+    press(Qt::Key_Home);
+    QCOMPARE(a->currentColumn(), 1);
+    QCOMPARE(a->currentRow(), 1);
+    clickCell("FeldA", 3, 2);
+    QCOMPARE(a->currentColumn(), 3);
+    QCOMPARE(a->currentRow(), 2);
+    clickCell("FeldA", 0, 0);
+    clickCell("FeldA", 0, 4);
+    clickCell("FeldA", 4, 0);
+    QCOMPARE(a->currentColumn(), 3);
+    QCOMPARE(a->currentRow(), 2);
+    QVERIFY(!a->isEditing());
+    QCOMPARE(cell("FeldA", 0, 4), "4");
+  }
+
+  void feldXIgnoresTyping() {
+    clickCell("FeldX", 1, 1);
+    QVERIFY(grid("FeldX")->hasFocus());
+    type(QStringLiteral("5"));
+    press(Qt::Key_Return);
+    press(Qt::Key_F2);
+    QVERIFY(!grid("FeldX")->isEditing());
+    QCOMPARE(cell("FeldX", 1, 1), "");
+  }
+
+  void selectorFiltersStepsAndLeaves() {
+    typeIntoSelector(QStringLiteral("8"));
+    type(QStringLiteral("a x"));
+    QCOMPARE(selectorBox()->text(), QStringLiteral("8"));
+    press(Qt::Key_Up);
+    press(Qt::Key_Up);
+    QCOMPARE(selectorBox()->text(), QStringLiteral("10"));
+    press(Qt::Key_Up);
+    QCOMPARE(selectorBox()->text(), QStringLiteral("10"));
+    QCOMPARE(table("FeldA").colCount(), 11);
+    press(Qt::Key_Down);
+    QCOMPARE(window->core().n(), 9);
+
+    typeIntoSelector(QStringLiteral("12"));
+    QCOMPARE(window->core().n(), 12);
+    QCOMPARE(table("FeldA").rowCount(), 13);
+    QCOMPARE(cell("FeldX", 0, 12), "X12");
+    clickCell("FeldA", 1, 1);
+    QCOMPARE(selectorBox()->text(), QStringLiteral("10"));
+    QCOMPARE(window->core().n(), 10);
+    QCOMPARE(table("FeldA").rowCount(), 11);
+  }
+
+  void emptySelectorShowsThree() {
+    typeIntoSelector(QString());
+    QCOMPARE(selectorBox()->text(), QStringLiteral("3"));
+    QCOMPARE(window->core().n(), 3);
+    QCOMPARE(table("FeldB").rowCount(), 4);
+  }
+
+  void conversionErrorIsShownWithTheApplicationTitleAndAFullStop() {
+    QTest::mouseClick(control<QWidget>("Rechne"), Qt::LeftButton);
+    const QList<SeenModal> seen = modals->take();
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen[0].caption, QCoreApplication::applicationName());
+    QCOMPARE(seen[0].caption, QStringLiteral("main_window_test"));
+    QVERIFY2(seen[0].texts.contains(QStringLiteral("'' ist kein gültiger Gleitkommawert.")),
+             qPrintable(seen[0].texts.join(QLatin1Char('|'))));
+    QCOMPARE(cell("FeldX", 1, 1), "");
+    // The program goes on: the example can be loaded and solved at once.
+    QTest::mouseClick(control<QWidget>("Beispiel"), Qt::LeftButton);
+    QTest::mouseClick(control<QWidget>("Rechne"), Qt::LeftButton);
+    QCOMPARE(cell("FeldX", 1, 1), "3");
+  }
+
+  void errorDisplayFullStopRule_data() {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("Integerüberlauf") << "Integerüberlauf"
+                                     << "Integerüberlauf.";
+    QTest::newRow("Ende.") << "Ende."
+                           << "Ende.";
+    QTest::newRow("Halt!") << "Halt!"
+                           << "Halt!";
+  }
+  void errorDisplayFullStopRule() {
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    dispatch([&] { throw GaussError(message.toStdString()); });
+    const QList<SeenModal> seen = modals->take();
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen[0].caption, QCoreApplication::applicationName());
+    QVERIFY2(seen[0].texts.contains(shown), qPrintable(seen[0].texts.join(QLatin1Char('|'))));
+  }
+
+  void overflowingSelectorTextIsShownAndTheWindowGoesOn() {
+    QGuiApplication::clipboard()->setText(QStringLiteral("2147483647"));
+    QTest::mouseClick(selectorBox(), Qt::LeftButton);
+    press(Qt::Key_A, Qt::ControlModifier);
+    press(Qt::Key_V, Qt::ControlModifier);
+    const QList<SeenModal> seen = modals->take();
+    QCOMPARE(seen.size(), 1);
+    QVERIFY(seen[0].texts.contains(QStringLiteral("Integerüberlauf.")));
+    QCOMPARE(table("FeldA").colCount(), 6);
+    reactivate();
+    QVERIFY(selectorBox()->hasFocus());
+    clickCell("FeldA", 1, 1);
+    QCOMPARE(selectorBox()->text(), QStringLiteral("10"));
+    QCOMPARE(window->core().n(), 10);
+  }
+
+  void singularSystemOpensTheErrorDialog() {
+    typeIntoSelector(QStringLiteral("1"));
+    clickCell("FeldA", 1, 1);
+    type(QStringLiteral("1e-11"));
+    clickCell("FeldB", 1, 1);
+    type(QStringLiteral("1"));
+    QTest::mouseClick(control<QWidget>("Rechne"), Qt::LeftButton);
+    const QList<SeenModal> seen = modals->take();
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen[0].caption, QStringLiteral("Fehler"));
+    QVERIFY2(seen[0].texts.contains(QStringLiteral("keine Lösung!")),
+             qPrintable(seen[0].texts.join(QLatin1Char('|'))));
+    QCOMPARE(cell("FeldX", 1, 1), "");
+  }
+
+  void separatorFollowsALocaleChange() {
+    typeIntoSelector(QStringLiteral("1"));
+    clickCell("FeldA", 1, 1);
+    type(QStringLiteral("3"));
+    clickCell("FeldB", 1, 1);
+    type(QStringLiteral("1"));
+    QTest::mouseClick(control<QWidget>("Rechne"), Qt::LeftButton);
+    QCOMPARE(cell("FeldX", 1, 1), "0,33333333");
+
+    decimalPoint = QStringLiteral(".");
+    QEvent change(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(qApp, &change);
+    QTest::mouseClick(control<QWidget>("Rechne"), Qt::LeftButton);
+    QCOMPARE(cell("FeldX", 1, 1), "0.33333333");
+
+    // A decimal point of more than one character is not usable; "." stands in for it.
+    decimalPoint = QStringLiteral(",,");
+    QCoreApplication::sendEvent(qApp, &change);
+    QCOMPARE(window->core().decimalSeparator().get(), '.');
+    decimalPoint = QStringLiteral(",");
+    QCoreApplication::sendEvent(window.get(), &change);
+    QCOMPARE(window->core().decimalSeparator().get(), ',');
+  }
+
+  void hintsAppearAfterAPause() {
+    QWidget* rechne = control<QWidget>("Rechne");
+    QCOMPARE(rechne->toolTip(), QStringLiteral("löse das Gleichungssystem"));
+    QCOMPARE(control<QWidget>("Beispiel")->toolTip(), QStringLiteral("Standardaufgabe"));
+    QTest::mouseMove(rechne, rechne->rect().center());
+    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 3000);
+    QCOMPARE(QToolTip::text(), QStringLiteral("löse das Gleichungssystem"));
+    QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 6000);
+    QTest::mouseMove(window.get(), QPoint(300, 320));
+  }
+
+  void germanStandardTexts() {
+    // The test runs with LANG=de_DE.UTF-8.
+    QVERIFY(installQtTranslations(*qApp));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

@@ -1,0 +1,70 @@
+// The program's one window, Gauss of class TGauss: the equation A * x = b laid out from left to
+// right (FeldA, "*", FeldX, "=", FeldB), below it the dimension selector, the solve button and
+// the example button. The window owns the solving layer's state (GaussCore) and only shows it
+// and forwards events to its handlers, each through dispatch(), so an error that escapes a
+// handler is shown and the window carries on.
+//
+//   TGauss window;                     // FormCreate has run: N = 5, tables for five equations
+//   window.showCentred();
+//   typing 7 into FeldA                -> FeldA [1, 1] holds "7"
+//   click on Beispiel, then on Rechne  -> FeldX shows 3, -2 and 1
+#pragma once
+
+#include <QWidget>
+
+#include "solving/gauss_core.h"
+#include "window/error_dialog.h"
+#include "window/locale_settings.h"
+
+class QLabel;
+class QPushButton;
+
+namespace gauss {
+
+class SpeedButton;
+class SpinEdit;
+class StringGrid;
+
+class TGauss : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int ClientWidth = 799;
+  static constexpr int ClientHeight = 341;
+
+  // `decimalPoint` reports the desktop's decimal point; it is read before any control exists
+  // and again on every QEvent::LocaleChange.
+  explicit TGauss(LocaleSettings::Source decimalPoint = systemDecimalPoint,
+                  QWidget* parent = nullptr);
+  ~TGauss() override;
+
+  // Shows the window centred on the primary screen: left = (screen width - window width) / 2,
+  // top likewise, neither below 0.
+  void showCentred();
+
+  GaussCore& core() { return core_; }
+  const GaussCore& core() const { return core_; }
+
+ private:
+  void centerOnPrimaryScreen();
+
+  QtErrorDialog errorDialog_;
+  GaussCore core_{errorDialog_};
+  LocaleSettings localeSettings_;
+
+  StringGrid* FeldA = nullptr;
+  SpinEdit* SpinEditN = nullptr;
+  QLabel* LabelMal = nullptr;
+  StringGrid* FeldX = nullptr;
+  QLabel* Label1 = nullptr;
+  StringGrid* FeldB = nullptr;
+  QLabel* Label2 = nullptr;
+  SpeedButton* Rechne = nullptr;
+  QPushButton* Beispiel = nullptr;
+};
+
+// The face every text of the window uses: "MS Sans Serif" where it is installed, otherwise a
+// sans-serif face (DejaVu Sans on Debian), which the window condenses to the design's widths.
+QString windowFontFamily();
+
+}  // namespace gauss
