@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <cstdint>
@@ -48,8 +49,8 @@ void BM_ScrollThroughByPages(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(state.iterations() * n);
-  state.counters["pages"] = benchmark::Counter(static_cast<double>(pages),
-                                               benchmark::Counter::kAvgIterations);
+  state.counters["pages"] =
+      benchmark::Counter(static_cast<double>(pages), benchmark::Counter::kAvgIterations);
   state.counters["page_time"] = benchmark::Counter(
       static_cast<double>(pages), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
@@ -67,6 +68,30 @@ void BM_OnePage(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OnePage)->Arg(1000)->Arg(1000000)->Arg(2147483646)->Unit(benchmark::kMicrosecond);
+
+// The grid's own share of a page: the same scrolling, painted into an image instead of the
+// window's backing store, whose flush is the toolkit's cost.
+void BM_OnePagePaintOnly(benchmark::State& state) {
+  const auto n = static_cast<std::int32_t>(state.range(0));
+  ScrollFixture f(n);
+  f.grid.setCurrentCell(1, n / 2);
+  QImage image(f.grid.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    const int before = f.grid.currentRow();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+    QApplication::sendEvent(&f.grid, &press);
+    if (f.grid.currentRow() == before) {
+      f.grid.setCurrentCell(1, 1);
+    }
+    f.grid.viewport()->render(&image);
+    benchmark::DoNotOptimize(image.constBits());
+  }
+}
+BENCHMARK(BM_OnePagePaintOnly)
+    ->Arg(1000)
+    ->Arg(1000000)
+    ->Arg(2147483646)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace gauss

@@ -9,9 +9,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/select.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,23 +32,31 @@ using Clock = std::chrono::steady_clock;
 class XvfbSession {
  public:
   XvfbSession() {
-    for (int n = 120; n < 400 && name_.empty(); ++n) {
-      struct stat st {};
-      const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-      if (stat(lock.c_str(), &st) != 0 && stat(socket.c_str(), &st) != 0) {
-        name_ = ":" + std::to_string(n);
-      }
-    }
-    if (name_.empty()) {
-      throw std::runtime_error("no free X display");
+    // Xvfb picks a free display itself and reports its number (-displayfd), so parallel runs
+    // never race for one.
+    int report[2];
+    if (pipe(report) != 0) {
+      throw std::runtime_error("pipe failed");
     }
     server_ = fork();
     if (server_ == 0) {
-      execlp("Xvfb", "Xvfb", name_.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-             "-br", static_cast<char*>(nullptr));
+      close(report[0]);
+      const std::string fd = std::to_string(report[1]);
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+             "tcp", "-br", static_cast<char*>(nullptr));
       _exit(127);
     }
+    close(report[1]);
+    char number[16] = {};
+    const ssize_t got = read(report[0], number, sizeof number - 1);
+    close(report[0]);
+    if (got <= 0) {
+      throw std::runtime_error("Xvfb did not start");
+    }
+    name_ = ":" + std::to_string(std::atoi(number));
     for (int i = 0; i < 200 && display_ == nullptr; ++i) {
       usleep(50'000);
       display_ = XOpenDisplay(name_.c_str());
@@ -79,6 +87,10 @@ class XvfbSession {
     if (child == 0) {
       setenv("DISPLAY", name_.c_str(), 1);
       setenv("QT_QPA_PLATFORM", "xcb", 1);
+      // The programs' warnings would drown the figures.
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
       execl(program, program, static_cast<char*>(nullptr));
       _exit(127);
     }

@@ -24,9 +24,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION math)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PROJECT_HOMEPAGE_URL})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The first line is the synopsis; CPack indents the rest as the extended description.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-Gaussverfahren für lineare Gleichungssysteme: a small German desktop tool
+# The summary above is the synopsis; CPack indents this as the extended description.
+set(CPACK_PACKAGE_DESCRIPTION "Gaussverfahren für lineare Gleichungssysteme: a small German desktop tool
 that solves a square system of linear equations A·x = b with one to ten
 unknowns by Gaussian elimination with partial pivoting in 80-bit extended
 precision. The coefficients and the right-hand side are typed into tables;

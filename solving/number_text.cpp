@@ -81,8 +81,8 @@ class MaskedFloatingPoint {
       } else {
         fenv_t env;
         __asm__ __volatile__("fnstenv %0" : "=m"(env));
-        env.__status_word = static_cast<unsigned short>((env.__status_word & ~kFlags) |
-                                                        (statusWord_ & kFlags));
+        env.__status_word =
+            static_cast<unsigned short>((env.__status_word & ~kFlags) | (statusWord_ & kFlags));
         __asm__ __volatile__("fldenv %0" : : "m"(env));
       }
     }
@@ -109,8 +109,12 @@ class MaskedFloatingPoint {
   unsigned mxcsr_ = 0;
 };
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-int digitValue(char c) { return c - '0'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+int digitValue(char c) {
+  return c - '0';
+}
 
 // m / 10^k for k beyond kLargestPower, where the power itself would overflow. The divisions run
 // from the large pieces down so that every intermediate stays normal whenever the final value is
@@ -277,7 +281,9 @@ double roundToEightPlaces(Extended x) {
   // Extended arithmetic is x87 at 64-bit precision: each operation below is rounded to extended
   // exactly once, there is no wider register format to keep excess bits in.
   const Extended q = static_cast<Extended>(d) / s;
-  const Extended n = std::nearbyint(q);  // to nearest, ties to even, under the installed mode
+  // To nearest, ties to even, under the installed mode. rint rather than nearbyint: the same
+  // result, but nearbyint saves and restores the whole environment to keep the inexact flag.
+  const Extended n = std::rint(q);
   // The comparison is written so that a NaN fails it as well.
   if (!(n >= -0x1p63L && n < 0x1p63L)) {
     throw InvalidOperationError();
@@ -309,7 +315,7 @@ std::string numberToText(Extended value, char separator) {
   constexpr Extended kSeventeenDigits = 1e17L;
   constexpr Extended kNineteenDigits = 1e18L;
   int D = static_cast<int>(std::floor(std::log10(magnitude))) + 1;
-  Extended whole = std::nearbyint(scaled(D));
+  Extended whole = std::rint(scaled(D));
   for (int tries = 0; tries < 4; ++tries) {
     if (whole < kSeventeenDigits) {
       --D;
@@ -318,10 +324,10 @@ std::string numberToText(Extended value, char separator) {
     } else {
       break;
     }
-    whole = std::nearbyint(scaled(D));
+    whole = std::rint(scaled(D));
   }
   if (whole == kNineteenDigits) {  // rounded up to nineteen digits
-    whole = std::nearbyint(whole / 10);
+    whole = std::rint(whole / 10);
     ++D;
   }
 

@@ -26,8 +26,9 @@ static_assert(std::numeric_limits<Extended>::digits == 64,
 static_assert(std::numeric_limits<double>::digits == 53);
 
 // Loads the x87 control word for 64-bit significand precision and round-to-nearest-even, with
-// every exception masked (faults are detected explicitly, never trapped), and clears the status
-// flags. The program calls this first, before any window exists.
+// every exception masked (faults are detected explicitly, never trapped), empties the register
+// stack and clears the status flags; SSE (double arithmetic) likewise rounds to nearest with
+// every exception masked. The program calls this first, before any window exists.
 void installFloatingPointEnvironment();
 
 // Cell text -> extended real. Accepted form: blanks (code 32 only), at most one sign, a mantissa
@@ -35,8 +36,11 @@ void installFloatingPointEnvironment();
 // exponent "E"/"e" [sign] digits (read until the running value reaches 500; a digit left over
 // is invalid; no digits means 0), blanks. Mantissa digits are accumulated as m := m*10 + d,
 // each step rounded to extended; the scale 10^e is then applied by one multiplication or
-// division by a power of ten held as an extended value. Overflow of the extended range is
-// refused; underflow gives a denormal or zero silently. "-0" gives negative zero.
+// division by a power of ten held as an extended value (exact up to 10^27, correctly rounded
+// beyond; where 10^|e| itself leaves the extended range the division is split so that a tiny
+// value is rounded only once, into its denormal). Overflow of the extended range is refused;
+// underflow gives a denormal or zero silently. "-0" and "-," give negative zero. The
+// floating-point environment is left as found: no trap, no flag raised.
 // Throws ConversionError quoting `text` unchanged.
 Extended textToNumber(std::string_view text, char separator);
 

@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QString>
@@ -62,8 +63,16 @@ void QtErrorDialog::showError(std::string_view message) {
   }
 
   // No sound: a plain QDialog asks the desktop for none.
-  ModalLoopScope loop;
-  dialog.exec();
+  const QPointer<QWidget> previous = QApplication::activeWindow();
+  {
+    ModalLoopScope loop;
+    dialog.exec();
+  }
+  // Back to the window that was active, with the focus on its previous control, whatever the
+  // window manager does.
+  if (previous && previous->isVisible()) {
+    previous->activateWindow();
+  }
 }
 
 }  // namespace gauss

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <exception>
@@ -65,19 +66,26 @@ void dispatch(const std::function<void()>& handler) {
 
 void showErrorDisplay(std::string_view message) {
   const std::string text = withFullStop(message);
-  // Parented to the active window so that it opens over it and the window gets the focus back
-  // on its previous control when the box closes.
+  // Parented to the active window so that it opens over it.
+  const QPointer<QWidget> previous = QApplication::activeWindow();
   QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(),
                   QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
-                  QMessageBox::Ok, QApplication::activeWindow());
+                  QMessageBox::Ok, previous.data());
   box.setObjectName(QStringLiteral("ErrorDisplay"));
   // Every window of the program is blocked, not only the parent.
   box.setWindowModality(Qt::ApplicationModal);
   // The main window sets its own font; the box keeps the desktop's message font.
   box.setFont(QApplication::font("QMessageBox"));
   // QMessageBox plays no sound of its own on X11 and nothing here asks for one.
-  ModalLoopScope loop;
-  box.exec();
+  {
+    ModalLoopScope loop;
+    box.exec();
+  }
+  // Not every window manager hands the activation back to the window the box came from; on
+  // activation Qt gives the focus back to the control that had it.
+  if (previous && previous->isVisible()) {
+    previous->activateWindow();
+  }
 }
 
 }  // namespace gauss

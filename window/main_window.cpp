@@ -61,12 +61,19 @@ class ButtonHint : public QObject {
   QTimer timer_;
 };
 
+constexpr const char* DesignFamily = "MS Sans Serif";
+
 QFont windowFont(int pixelSize, bool bold) {
   QFont font(windowFontFamily());
   font.setStyleHint(QFont::SansSerif);
   // Pixel sizes are character heights at 96 dpi, as the layout was drawn.
   font.setPixelSize(pixelSize);
   font.setBold(bold);
+  // The stand-in faces run wider than the design face: at full width "Anzahl der Gleichungen"
+  // would reach under the selector. Condensed to 87 % it is 193 px wide, as designed.
+  if (font.family() != QLatin1String(DesignFamily)) {
+    font.setStretch(QFont::SemiCondensed);
+  }
   return font;
 }
 
@@ -86,7 +93,7 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QPoint
 QString windowFontFamily() {
   static const QString family = [] {
     for (const QString& candidate :
-         {QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans")}) {
+         {QString::fromLatin1(DesignFamily), QStringLiteral("DejaVu Sans")}) {
       if (QFontDatabase::hasFamily(candidate)) {
         return candidate;
       }

@@ -33,6 +33,8 @@ SpinEdit::SpinEdit(DimensionSelector& selector, const DecimalSeparator& separato
   // textEdited is raised for the user's edits only (typing, deletion, paste, cut, undo), not
   // for the programmatic setText of showSelectorText(), so nothing is forwarded twice.
   connect(lineEdit_, &QLineEdit::textEdited, this, &SpinEdit::forwardEditedText);
+  // A coarse timer may fire up to 5 % early; the first repeat must not come before 400 ms.
+  repeatTimer_->setTimerType(Qt::PreciseTimer);
   connect(repeatTimer_, &QTimer::timeout, this, &SpinEdit::repeat);
   layoutLineEdit();
 }

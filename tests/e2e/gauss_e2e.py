@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Starts the built program on its own Xvfb display and checks what the desktop sees of it:
-the window with its caption, a fixed client area of 799 x 341 centred on the screen, painted
-green, and a screenshot of it in the build directory.
+the window with its caption and icon, a fixed client area of 799 x 341 centred on the screen,
+painted green, and a screenshot of it in the build directory.
 
     gauss_e2e.py <path to gauss> <output directory>
 
@@ -22,11 +22,21 @@ SCREEN = (1280, 1024)
 SKIP = 77
 
 
-def free_display():
-    for n in range(90, 400):
-        if not os.path.exists(f"/tmp/.X{n}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{n}"):
-            return n
-    raise RuntimeError("no free X display number")
+def start_xvfb():
+    """Starts Xvfb on a display number it picks itself (-displayfd), so parallel runs never
+    race for one; returns the process and the display number."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                             f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp", "-br"],
+                            pass_fds=(write_end,),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as pipe:
+        number = pipe.readline().strip()
+    if not number:
+        xvfb.wait()
+        raise RuntimeError("Xvfb did not start")
+    return xvfb, int(number)
 
 
 def wait_for(predicate, timeout, what):
@@ -69,14 +79,10 @@ def main():
             print(f"SKIP: {tool} is not installed")
             return SKIP
 
-    display = free_display()
-    xvfb = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
-                             "-nolisten", "tcp", "-br"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    xvfb, display = start_xvfb()
     app = None
     failures = []
     try:
-        wait_for(lambda: os.path.exists(f"/tmp/.X11-unix/X{display}"), 10, "Xvfb")
         env = dict(os.environ, DISPLAY=f":{display}", QT_QPA_PLATFORM="xcb")
         env.pop("WAYLAND_DISPLAY", None)
         wait_for(lambda: "Window id" in run(env, "xwininfo", "-root"), 10, "the X server")
@@ -96,8 +102,9 @@ def main():
         if pos != centre:
             failures.append(f"position {pos}, expected the screen centre {centre}")
 
-        hints = run(env, "xprop", "-id", window, "WM_NORMAL_HINTS", "_NET_WM_NAME")
-        for expected in ("minimum size: 799 by 341", "maximum size: 799 by 341", CAPTION):
+        hints = run(env, "xprop", "-id", window, "WM_NORMAL_HINTS", "_NET_WM_NAME", "_NET_WM_ICON")
+        for expected in ("minimum size: 799 by 341", "maximum size: 799 by 341", CAPTION,
+                         "Icon (32 x 32)"):
             if expected not in hints:
                 failures.append(f"xprop does not show {expected!r}:\n{hints}")
 

@@ -72,6 +72,8 @@ fi
 
 root="$scratch/root"
 dpkg-deb -x "$deb" "$root"
+# The unpacked tree as the desktop's software centre would read it: metadata, entry and icon.
+appstreamcli validate-tree --no-net "$root" || fail "appstreamcli validate-tree"
 desktop="$root/usr/share/applications/$app_id.desktop"
 wm_class="$(sed -n 's/^StartupWMClass=//p' "$desktop")"
 
@@ -107,6 +109,9 @@ echo "window $window: \"$caption\""
 class="$(xprop -id "$window" WM_CLASS)"
 echo "$class"
 [[ "$class" == *", \"$wm_class\"" ]] || fail "WM_CLASS is not StartupWMClass=$wm_class"
-xprop -id "$window" _NET_WM_ICON | head -c 200 | grep -q '_NET_WM_ICON(CARDINAL) = ' ||
-  fail "the window carries no icon"
+icons="$(xprop -id "$window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' || true)"
+for size in 16 22 32 48 64 128; do
+  grep -qxF "Icon ($size x $size)" <<<"$icons" || fail "the window's icon lacks $size px"
+done
+echo "window icon: $(tr '\n' ' ' <<<"$icons")"
 echo "PASS"

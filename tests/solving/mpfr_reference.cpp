@@ -51,7 +51,9 @@ void rounded(const Format& format, mpfr_ptr target, Op op) {
   mpfr_set_emax(savedMax);
 }
 
-long double toLongDouble(const Real& x) { return mpfr_get_ld(x.get(), MPFR_RNDN); }
+long double toLongDouble(const Real& x) {
+  return mpfr_get_ld(x.get(), MPFR_RNDN);
+}
 
 void fromLongDouble(Real& target, long double v) {
   rounded(kExtended, target.get(), [&] { return mpfr_set_ld(target.get(), v, MPFR_RNDN); });
@@ -173,9 +175,8 @@ double eightPlaceScale() {
   Real reciprocal(kExtendedBits);
   Real tenToTheEighth(kExtendedBits);
   mpfr_set_ui(tenToTheEighth.get(), 100'000'000, MPFR_RNDN);
-  rounded(kExtended, reciprocal.get(), [&] {
-    return mpfr_ui_div(reciprocal.get(), 1, tenToTheEighth.get(), MPFR_RNDN);
-  });
+  rounded(kExtended, reciprocal.get(),
+          [&] { return mpfr_ui_div(reciprocal.get(), 1, tenToTheEighth.get(), MPFR_RNDN); });
   Real s(kDoubleBits);
   rounded(kDouble, s.get(), [&] { return mpfr_set(s.get(), reciprocal.get(), MPFR_RNDN); });
   return mpfr_get_d(s.get(), MPFR_RNDN);
@@ -298,9 +299,17 @@ long double binary(long double a, long double b, Op op) {
 
 }  // namespace
 
-long double extendedAdd(long double a, long double b) { return binary(a, b, mpfr_add); }
-long double extendedSub(long double a, long double b) { return binary(a, b, mpfr_sub); }
-long double extendedMul(long double a, long double b) { return binary(a, b, mpfr_mul); }
-long double extendedDiv(long double a, long double b) { return binary(a, b, mpfr_div); }
+long double extendedAdd(long double a, long double b) {
+  return binary(a, b, mpfr_add);
+}
+long double extendedSub(long double a, long double b) {
+  return binary(a, b, mpfr_sub);
+}
+long double extendedMul(long double a, long double b) {
+  return binary(a, b, mpfr_mul);
+}
+long double extendedDiv(long double a, long double b) {
+  return binary(a, b, mpfr_div);
+}
 
 }  // namespace gauss::reference

@@ -111,25 +111,77 @@ void expectRefused(const std::vector<std::string>& rows, char separator) {
 
 TEST(TextToNumber, AcceptedFormsWithEitherSeparator) {
   const std::vector<Accepted> rows = {
-      {"3", "3"},          {" -2,5 ", "-2.5"},  {"+,5", "0.5"},        {",", "0"},
-      {"7,", "7"},         {"-,", "-0"},        {"1E3", "1000"},       {"1e+3", "1000"},
-      {"1000,000", "1000"}, {"1,5E-3", "1.5e-3"}, {"1E", "1"},          {"1E-", "1"},
-      {"1e+", "1"},        {"2,5E-", "2.5"},    {"1,000", "1"},        {"1E4932", "1e4932"},
-      {"1E1000", "1e1000"}, {"1E-4999", "0"},    {"0,1", "0.1"},        {"-0,000000015", "-1.5e-8"},
+      {"3", "3"},
+      {" -2,5 ", "-2.5"},
+      {"+,5", "0.5"},
+      {",", "0"},
+      {"7,", "7"},
+      {"-,", "-0"},
+      {"1E3", "1000"},
+      {"1e+3", "1000"},
+      {"1000,000", "1000"},
+      {"1,5E-3", "1.5e-3"},
+      {"1E", "1"},
+      {"1E-", "1"},
+      {"1e+", "1"},
+      {"2,5E-", "2.5"},
+      {"1,000", "1"},
+      {"1E4932", "1e4932"},
+      {"1E1000", "1e1000"},
+      {"1E-4999", "0"},
+      {"0,1", "0.1"},
+      {"-0,000000015", "-1.5e-8"},
       {"+12345,678E-3", "12.345678"},
   };
   expectAccepted(rows, ',');
   expectAccepted(rows, '.');
 }
 
-TEST(TextToNumber, RefusedFormsWithEitherSeparator) {
+TEST(TextToNumber, GarbageWithEitherSeparator) {
   const std::vector<std::string> rows = {
-      "",   "   ",      "-",         "E5",  "- 5",  "0x1A", "1.5",  "1.000", "1 000", "1,000,5",
-      "1 E3", "1e 3",   "1E+-3",     "1E4933", "1E5000", "1E-5000", "\t3", "3\t",  "+",    "e",
-      "++1", "--1",     "+-1",       "1-",  "1+",   "1E3E3", "1e3,5", ",,",  "inf",  "nan",
-      "1f",  "1 ,5",    ", 5",       "1E 3", "1\n", "\r1",  "\v1",   "\xC2\xA0"
-                                                                     "1",
-      std::string("1\0", 2), "\xEF\xBC\x95" /* fullwidth five */,     "1e3 e", "E",
+      "",
+      "   ",
+      "-",
+      "E5",
+      "- 5",
+      "0x1A",
+      "1.5",
+      "1.000",
+      "1 000",
+      "1,000,5",
+      "1 E3",
+      "1e 3",
+      "1E+-3",
+      "1E4933",
+      "1E5000",
+      "1E-5000",
+      "\t3",
+      "3\t",
+      "+",
+      "e",
+      "++1",
+      "--1",
+      "+-1",
+      "1-",
+      "1+",
+      "1E3E3",
+      "1e3,5",
+      ",,",
+      "inf",
+      "nan",
+      "1f",
+      "1 ,5",
+      ", 5",
+      "1E 3",
+      "1\n",
+      "\r1",
+      "\v1",
+      "\xC2\xA0"
+      "1",
+      std::string("1\0", 2),
+      "\xEF\xBC\x95" /* fullwidth five */,
+      "1e3 e",
+      "E",
   };
   expectRefused(rows, ',');
   expectRefused(rows, '.');
@@ -152,7 +204,7 @@ TEST(TextToNumber, Exponent500Rule) {
   const std::vector<Accepted> accepted = {
       {"1E4932", "1e4932"},
       {"1E1000", "1e1000"},  // 1, 10, 100, 1000: read whole
-      {"1E-4999", "0"},  // 4, 49, 499, 4999
+      {"1E-4999", "0"},      // 4, 49, 499, 4999
       {"1E0005", "1e5"},
       {"1E00000000000000000000000000005", "1e5"},  // leading zeros cost nothing
       {"1E-0", "1"},
@@ -162,10 +214,8 @@ TEST(TextToNumber, Exponent500Rule) {
   expectAccepted(accepted, ',');
   // Beyond 10^27 the power of ten is itself rounded: the operation order decides the last bit.
   const std::vector<std::pair<std::string, DecimalNumber>> replayed = {
-      {"1E499", {false, "1", 0, 499}},
-      {"1E+500", {false, "1", 0, 500}},
-      {"1E-501", {false, "1", 0, -501}},
-      {"12E-0499", {false, "12", 0, -499}},
+      {"1E499", {false, "1", 0, 499}},        {"1E+500", {false, "1", 0, 500}},
+      {"1E-501", {false, "1", 0, -501}},      {"12E-0499", {false, "12", 0, -499}},
       {"-4,5E-4000", {true, "45", 1, -4000}},
   };
   for (const auto& [text, number] : replayed) {
@@ -366,11 +416,13 @@ TEST(TextToNumber, HugeNegativeScaleUnderflowsLikeTheNearestValue) {
   }
   // Normal results are within a step or two of the exact scaling of the accumulated mantissa.
   const std::vector<std::pair<std::string, DecimalNumber>> normal = {
-      {"123456789012345678901234567890E-4970",
-       {false, "123456789012345678901234567890", 0, -4970}},
+      {"123456789012345678901234567890E-4970", {false, "123456789012345678901234567890", 0, -4970}},
       {"1" + std::string(200, '0') + "E-4999", {false, "1" + std::string(200, '0'), 0, -4999}},
       {std::string(4000, '9') + "E-4999", {false, std::string(4000, '9'), 0, -4999}},
       {"1234567890123456789E-4940", {false, "1234567890123456789", 0, -4940}},
+      // A scale of -9840 still leaves a denormal, 1e-4941, when the mantissa is long enough.
+      {"0,1" + std::string(4899, '0') + "E-4940",
+       {false, "01" + std::string(4899, '0'), 4900, -4940}},
   };
   for (const auto& [text, number] : normal) {
     SCOPED_TRACE(text.substr(0, 40));
@@ -395,7 +447,31 @@ TEST(TextToNumber, LeavesFloatingPointEnvironmentAsFound) {
   _FPU_GETCW(controlWord);
   EXPECT_EQ(controlWord, before.__control_word);
   EXPECT_EQ(_mm_getcsr() & ~0x3Fu, before.__mxcsr & ~0x3Fu);
+  // Without flags before, none after: inexact, underflow and overflow all happened inside.
   feclearexcept(FE_ALL_EXCEPT);
+  for (const char* text : {"0,1", "1E-4999", "1E4933", "1,5E300"}) {
+    try {
+      textToNumber(text, ',');
+    } catch (const ConversionError&) {
+    }
+  }
+  EXPECT_EQ(fetestexcept(FE_ALL_EXCEPT), 0);
+}
+
+TEST(TextToNumber, DoesNotTrapWhenTheCallerUnmaskedExceptions) {
+  installFloatingPointEnvironment();
+  feenableexcept(FE_OVERFLOW | FE_UNDERFLOW | FE_INEXACT | FE_INVALID);
+  fpu_control_t unmasked = 0;
+  _FPU_GETCW(unmasked);
+  EXPECT_THROW(textToNumber("1E4933", ','), ConversionError);
+  EXPECT_THROW(textToNumber("9E4932", ','), ConversionError);
+  EXPECT_TRUE(sameBits(textToNumber("1E-4999", ','), 0.0L));
+  EXPECT_TRUE(sameBits(textToNumber("0,1", ','), 0xc.ccccccccccccccdp-7L));
+  fpu_control_t after = 0;
+  _FPU_GETCW(after);
+  EXPECT_EQ(after, unmasked);
+  EXPECT_EQ(fetestexcept(FE_ALL_EXCEPT), 0);
+  installFloatingPointEnvironment();
 }
 
 TEST(TextToNumber, IgnoresGlobalLocale) {
@@ -459,8 +535,8 @@ TEST(RoundToEightPlaces, TiesToEven) {
 
 TEST(RoundToEightPlaces, RoundingResultZero) {
   // Never a negative zero, whatever the sign of what rounded to zero.
-  for (const long double x : {-0.000000001L, -0.0L, 0.0L, 0.000000004L, -0.000000005L, -1e-400L,
-                              -0x1p-16445L, 1e-320L}) {
+  for (const long double x :
+       {-0.000000001L, -0.0L, 0.0L, 0.000000004L, -0.000000005L, -1e-400L, -0x1p-16445L, 1e-320L}) {
     SCOPED_TRACE(static_cast<double>(x));
     EXPECT_TRUE(sameBits(roundToEightPlaces(x), 0.0));
   }
@@ -544,9 +620,9 @@ TEST(NumberToText, FixedAndScientificLayout) {
       {1234567.89, "1234567,89"},
       {12345678901.5, "12345678901,5"},
       {92233720368.0, "92233720368"},
-      {1e14, "100000000000000"},         // D = 15: fixed, filled with zeros
+      {1e14, "100000000000000"},  // D = 15: fixed, filled with zeros
       {123456789012345.0, "123456789012345"},
-      {1e15, "1E15"},                    // D = 16: scientific
+      {1e15, "1E15"},  // D = 16: scientific
       {1e20, "1E20"},
       {123456789012345678.0, "1,23456789012346E17"},
       {1e300, "1E300"},
@@ -697,9 +773,9 @@ TEST(DecimalSeparator, FromLocaleText) {
   EXPECT_EQ(DecimalSeparator::fromLocaleText(","), ',');
   EXPECT_EQ(DecimalSeparator::fromLocaleText("."), '.');
   EXPECT_EQ(DecimalSeparator::fromLocaleText("'"), '\'');
-  EXPECT_EQ(DecimalSeparator::fromLocaleText(""), '.');            // setting missing
-  EXPECT_EQ(DecimalSeparator::fromLocaleText(",,"), '.');          // longer than one character
-  EXPECT_EQ(DecimalSeparator::fromLocaleText("\xD9\xAB"), '.');    // Arabic separator, 2 bytes
+  EXPECT_EQ(DecimalSeparator::fromLocaleText(""), '.');          // setting missing
+  EXPECT_EQ(DecimalSeparator::fromLocaleText(",,"), '.');        // longer than one character
+  EXPECT_EQ(DecimalSeparator::fromLocaleText("\xD9\xAB"), '.');  // Arabic separator, 2 bytes
   DecimalSeparator separator;
   EXPECT_EQ(separator.get(), '.');
   separator.set(',');

@@ -23,6 +23,7 @@
 #include "solving/gauss_core.h"
 #include "window/error_dialog.h"
 #include "window/error_display.h"
+#include "window/pictures.h"
 #include "window/speed_button.h"
 #include "window/spin_edit.h"
 
@@ -169,6 +170,7 @@ class ControlsTest : public QObject {
   void emptyTextBecomesThreeThroughTheCore();
 
   void speedButtonClicksOnReleaseAndTakesNoFocus();
+  void picturesAreBuiltIn();
 
   void errorDisplay_data();
   void errorDisplay();
@@ -459,11 +461,12 @@ void ControlsTest::emptyTextBecomesThreeThroughTheCore() {
   QCOMPARE(rig.edit()->text(), QStringLiteral("3"));
   QCOMPARE(core.n(), 3);
   QCOMPARE(core.FeldB.rowCount(), 4);
-  // Typing goes on after the replaced text.
+  // Deleting the "3" brings it back; typing goes on after it.
   QTest::keyClick(rig.edit(), Qt::Key_Backspace);
-  QTest::keyClick(rig.edit(), '7');
-  QCOMPARE(rig.edit()->text(), QStringLiteral("7"));
-  QCOMPARE(core.n(), 7);
+  QCOMPARE(rig.edit()->text(), QStringLiteral("3"));
+  QTest::keyClick(rig.edit(), '1');
+  QCOMPARE(rig.edit()->text(), QStringLiteral("31"));
+  QCOMPARE(core.n(), 31);
   rig.window.close();
 }
 
@@ -492,6 +495,23 @@ void ControlsTest::speedButtonClicksOnReleaseAndTakesNoFocus() {
 
   // Space and Enter never reach it.
   QCOMPARE(rig_->button->focusPolicy(), Qt::NoFocus);
+}
+
+// The calculator stands on a transparent ground; the program icon comes in every size that the
+// resources were built with.
+void ControlsTest::picturesAreBuiltIn() {
+  const QImage calculator = calculatorPicture().toImage();
+  QCOMPARE(calculator.size(), QSize(16, 16));
+  QVERIFY(calculator.hasAlphaChannel());
+  for (const QPoint corner : {QPoint(0, 0), QPoint(15, 0), QPoint(0, 15), QPoint(15, 15)}) {
+    QCOMPARE(qAlpha(calculator.pixel(corner)), 0);
+  }
+  QCOMPARE(qAlpha(calculator.pixel(8, 8)), 255);
+
+  const QList<QSize> sizes = applicationIcon().availableSizes();
+  for (const int size : {16, 22, 32, 48, 64, 128}) {
+    QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
+  }
 }
 
 void ControlsTest::errorDisplay_data() {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -13,6 +14,8 @@
 #include <QToolTip>
 #include <QtTest>
 #include <memory>
+#include <string_view>
+#include <utility>
 
 #include "solving/errors.h"
 #include "solving/messages.h"
@@ -119,9 +122,12 @@ class MainWindowTest : public QObject {
       type(text);
     }
   }
-  const TextTable& table(const char* name) {
+  const TextTable& table(std::string_view name) {
     const GaussCore& core = window->core();
-    return name[4] == 'A' ? core.FeldA : name[4] == 'B' ? core.FeldB : core.FeldX;
+    if (name == "FeldA") {
+      return core.FeldA;
+    }
+    return name == "FeldB" ? core.FeldB : core.FeldX;
   }
   std::string cell(const char* name, int col, int row) { return table(name).cell(col, row); }
   // The offscreen platform has no window manager to give the activation back when a modal
@@ -446,10 +452,17 @@ class MainWindowTest : public QObject {
     QWidget* rechne = control<QWidget>("Rechne");
     QCOMPARE(rechne->toolTip(), QStringLiteral("löse das Gleichungssystem"));
     QCOMPARE(control<QWidget>("Beispiel")->toolTip(), QStringLiteral("Standardaufgabe"));
+    QElapsedTimer clock;
+    clock.start();
     QTest::mouseMove(rechne, rechne->rect().center());
+    QVERIFY(!QToolTip::isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 3000);
+    // Lower bounds only: a loaded machine can make the hint late, never early.
+    QVERIFY(clock.elapsed() >= 450);
     QCOMPARE(QToolTip::text(), QStringLiteral("löse das Gleichungssystem"));
+    clock.restart();
     QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 6000);
+    QVERIFY(clock.elapsed() >= 2000);
     QTest::mouseMove(window.get(), QPoint(300, 320));
   }
 
