@@ -35,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SplitCase{"Ragged", "1\t2\t3\n4\n5\t6", {{"1", "2", "3"}, {"4"}, {"5", "6"}}},
                     SplitCase{"EmptyCellsKept", "\t\n\tx", {{"", ""}, {"", "x"}}},
                     SplitCase{"BlanksKept", " 1 \t 2", {{" 1 ", " 2"}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(PasteBlock, WritesAtOffsetAndReportsTheRectangle) {
   TextTable table(6, 6);
