@@ -5,6 +5,12 @@ if(GAUSS_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(gauss_build_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(GAUSS_FUZZ)
+  # The library itself carries the coverage the fuzzer steers by, not only the fuzz target.
+  target_compile_options(gauss_build_options INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)
+  target_link_options(gauss_build_options INTERFACE -fsanitize=address,undefined)
+endif()
 
 # Strict warnings for one of our own targets; -Werror when GAUSS_WERROR is on (CI).
 function(gauss_strict_warnings target)
