@@ -128,9 +128,45 @@ void TextTable::writeLabels(Line& line, std::int32_t n, bool isRow0) {
   }
 }
 
-void TextTable::notify(const TableChange& change) const {
+void TextTable::notify(const TableChange& change) {
+  if (batchDepth_ > 0) {
+    if (change.kind == TableChange::Kind::Cells) {
+      if (!batched_) {
+        batched_ = change.cells;
+      } else {
+        batched_->col0 = std::min(batched_->col0, change.cells.col0);
+        batched_->row0 = std::min(batched_->row0, change.cells.row0);
+        batched_->col1 = std::max(batched_->col1, change.cells.col1);
+        batched_->row1 = std::max(batched_->row1, change.cells.row1);
+      }
+      return;
+    }
+    // The view must see the texts before it re-sizes to the new counts.
+    flushBatch();
+  }
   if (observer_) {
     observer_(change);
+  }
+}
+
+void TextTable::flushBatch() {
+  if (!batched_) {
+    return;
+  }
+  const TableChange change{TableChange::Kind::Cells, *batched_};
+  batched_.reset();
+  if (observer_) {
+    observer_(change);
+  }
+}
+
+TextTable::Batch::Batch(TextTable& table) : table_(table) {
+  ++table_.batchDepth_;
+}
+
+TextTable::Batch::~Batch() {
+  if (--table_.batchDepth_ == 0) {
+    table_.flushBatch();
   }
 }
 

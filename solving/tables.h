@@ -85,13 +85,32 @@ class TextTable {
   // whole line 1..n (not n calls), a resize that changes a count or a header flag gives Counts.
   void setObserver(Observer observer) { observer_ = std::move(observer); }
 
+  // Merges the Cells notifications made while it lives into one over their bounding rectangle,
+  // sent when the outermost batch ends; none when nothing changed. A Counts notification is
+  // sent at once, after the cells merged so far. So a pasted block of a million cells costs
+  // the view one repaint, not a million:
+  //
+  //   { TextTable::Batch batch(t); t.setCell(2, 1, "a"); t.setCell(3, 4, "b"); }
+  //   -> one Cells {2, 1, 3, 4}
+  class Batch {
+   public:
+    explicit Batch(TextTable& table);
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    TextTable& table_;
+  };
+
  private:
   // A header line (row 0 or column 0): texts written explicitly, and the longest label run.
   struct Line {
     std::map<std::int32_t, std::string> written;
     std::int32_t labelledUpTo = 0;
   };
-  void notify(const TableChange& change) const;
+  void notify(const TableChange& change);
+  void flushBatch();
   void writeLabels(Line& line, std::int32_t n, bool isRow0);
 
   std::int32_t colCount_;
@@ -104,6 +123,8 @@ class TextTable {
   Line column0_;
   std::map<std::pair<std::int32_t, std::int32_t>, std::string> cells_;
   Observer observer_;
+  int batchDepth_ = 0;
+  std::optional<CellRange> batched_;
 };
 
 class DimensionSelector {

@@ -49,6 +49,16 @@ TEST(PasteBlock, WritesAtOffsetAndReportsTheRectangle) {
   EXPECT_EQ(table.cell(4, 3), "");
 }
 
+TEST(PasteBlock, TheViewIsToldOnceForTheWholeBlock) {
+  TextTable table(6, 6);
+  std::vector<TableChange> changes;
+  table.setObserver([&changes](const TableChange& c) { changes.push_back(c); });
+  pasteBlock(table, 1, 2, "1\t2\t3\n4\t5\t6\n7\t8\t9\n");
+  ASSERT_EQ(changes.size(), 1U);
+  EXPECT_EQ(changes[0].kind, TableChange::Kind::Cells);
+  EXPECT_EQ(changes[0].cells, (CellRange{1, 2, 3, 4}));
+}
+
 TEST(PasteBlock, RaggedRowsWriteOnlyTheirCells) {
   TextTable table(6, 6);
   table.setCell(2, 2, "kept");

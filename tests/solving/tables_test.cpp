@@ -233,6 +233,36 @@ TEST(TextTableNotifications, ARunOverAnExplicitTextIsAChange) {
   EXPECT_EQ(rec.changes.size(), 1U);
 }
 
+TEST(TextTableNotifications, ABatchMergesCellsAndLetsCountsThrough) {
+  TextTable t(6, 6);
+  t.setCell(4, 4, "old");
+  Recorder rec;
+  rec.attach(t);
+  {
+    const TextTable::Batch nothing(t);
+    t.setCell(4, 4, "old");  // same text: nothing to merge
+  }
+  EXPECT_TRUE(rec.changes.empty());
+  {
+    const TextTable::Batch outer(t);
+    t.setCell(3, 2, "a");
+    {
+      const TextTable::Batch inner(t);
+      t.setCell(5, 1, "b");
+    }
+    EXPECT_TRUE(rec.changes.empty()) << "an inner batch sends nothing";
+    t.setColCount(3);  // the merged cells go first, then the counts
+    t.setCell(Int32Max, 7, "c");
+  }
+  const std::vector<TableChange> expected = {cellsChange(3, 1, 5, 2),
+                                             {TableChange::Kind::Counts, {}},
+                                             cellsChange(Int32Max, 7, Int32Max, 7)};
+  ASSERT_EQ(rec.changes.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_TRUE(rec.changes[i] == expected[i]) << "change " << i;
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Against the naive model: a fixed-seed random mix of writes, resizes and label runs.
 
