@@ -35,18 +35,31 @@ std::string TextTable::cell(std::int32_t col, std::int32_t row) const {
 }
 
 void TextTable::setCell(std::int32_t col, std::int32_t row, std::string text) {
-  if (cell(col, row) == text) {
-    return;
-  }
-  if (row == 0 && col >= 1) {
-    row0_.written[col] = std::move(text);
-  } else if (col == 0 && row >= 1) {
-    column0_.written[row] = std::move(text);
-  } else if (text.empty()) {
-    // An empty text is what a never-written cell holds; keep the store small.
-    cells_.erase({col, row});
+  if ((row == 0 && col >= 1) || (col == 0 && row >= 1)) {
+    if (cell(col, row) == text) {
+      return;
+    }
+    if (row == 0) {
+      row0_.written[col] = std::move(text);
+    } else {
+      column0_.written[row] = std::move(text);
+    }
   } else {
-    cells_[{col, row}] = std::move(text);
+    // One search of the store per write: a pasted block writes a million cells.
+    const std::pair key{col, row};
+    const auto it = cells_.lower_bound(key);
+    const bool stored = it != cells_.end() && it->first == key;
+    if (stored ? it->second == text : text.empty()) {
+      return;
+    }
+    if (text.empty()) {
+      // An empty text is what a never-written cell holds; keep the store small.
+      cells_.erase(it);
+    } else if (stored) {
+      it->second = std::move(text);
+    } else {
+      cells_.emplace_hint(it, key, std::move(text));
+    }
   }
   notify({TableChange::Kind::Cells, {col, row, col, row}});
 }

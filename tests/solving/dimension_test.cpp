@@ -11,19 +11,15 @@
 #include "solving/errors.h"
 #include "solving/gauss_core.h"
 #include "tests/solving/naive_table.h"
+#include "tests/solving/no_dialog.h"
 
 namespace gauss {
 namespace {
 
 using testing::NaiveTable;
+using testing::NoDialog;
 
 constexpr std::int32_t Int32Min = std::numeric_limits<std::int32_t>::min();
-
-struct NoDialog : ErrorDialog {
-  void showError(std::string_view message) override {
-    ADD_FAILURE() << "unexpected dialog: " << message;
-  }
-};
 
 struct Core : ::testing::Test {
   NoDialog dialog;

@@ -6,15 +6,12 @@
 #include <vector>
 
 #include "solving/gauss_core.h"
+#include "tests/solving/no_dialog.h"
 
 namespace gauss {
 namespace {
 
-struct NoDialog : ErrorDialog {
-  void showError(std::string_view message) override {
-    ADD_FAILURE() << "unexpected dialog: " << message;
-  }
-};
+using testing::NoDialog;
 
 struct Example : ::testing::Test {
   NoDialog dialog;
