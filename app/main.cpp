@@ -1,6 +1,6 @@
 // The program: installs the floating-point environment, creates the one window Gauss (whose
 // create event sizes the tables for five equations), shows it centred and runs the event loop
-// until it is closed. It reads no command line: Qt gets argc and argv because it needs them.
+// until it is closed. It reads no command line.
 #include <QApplication>
 #include <QString>
 
@@ -14,7 +14,10 @@ int main(int argc, char* argv[]) {
   // Before anything computes: every number of the solve command is an x87 extended real.
   gauss::installFloatingPointEnvironment();
 
-  QApplication app(argc, argv);
+  // Qt sees the program's name only: its own options (-style, -reverse, -platform ...) would
+  // otherwise change the window from the command line.
+  int qtArgc = argc > 0 ? 1 : 0;
+  QApplication app(qtArgc, argv);
   // The title of the task-bar entry and the caption of the error box come from the
   // executable's name; the window's own caption is its own.
   QApplication::setApplicationName(QString::fromStdString(

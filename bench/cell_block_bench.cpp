@@ -67,12 +67,3 @@ void BM_CopyBlock1000x1000(benchmark::State& state) {
 BENCHMARK(BM_CopyBlock1000x1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-namespace {
-void BM_SplitOnly(benchmark::State& state) {
-  const std::string text = spreadsheetBlock();
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(gauss::splitBlock(text));
-  }
-}
-BENCHMARK(BM_SplitOnly)->Unit(benchmark::kMillisecond);
-}

@@ -64,7 +64,7 @@ std::optional<CellRange> pasteBlock(TextTable& table, std::int32_t col, std::int
   constexpr std::int64_t kLast = std::numeric_limits<std::int32_t>::max();
   const auto rows = splitBlock(text);
   // One notification for the whole block: the view repaints once.
-  TextTable::Batch batch(table);
+  const TextTable::Batch batch(table);
   std::optional<CellRange> written;
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const std::int64_t targetRow = std::int64_t{row} + static_cast<std::int64_t>(r);

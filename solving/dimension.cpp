@@ -1,4 +1,3 @@
-#include "solving/errors.h"
 #include "solving/gauss_core.h"
 
 namespace gauss {
@@ -12,10 +11,7 @@ void GaussCore::SpinEditNChange(Sender /*sender*/) {
   // N is assigned before the overflow check, so a failed run leaves N = 2147483647 and the
   // tables as they were.
   N = SpinEditN.value();
-  std::int32_t count = 0;
-  if (__builtin_add_overflow(N, 1, &count)) {
-    throw IntegerOverflowError();
-  }
+  const std::int32_t count = nPlusOne();
   FeldA.setColCount(count);
   FeldA.setRowCount(count);
   // Column and row labels lie in different cells, so writing each line as one run gives the

@@ -1,11 +1,16 @@
 #include "solving/errors.h"
 
+#include "solving/number_text.h"
+
 namespace gauss {
+
+GaussError::GaussError(const std::string& message)
+    : std::runtime_error(message), message_(std::make_shared<const std::string>(message)) {}
 
 ConversionError::ConversionError(std::string_view text)
     : GaussError("'" + std::string(text) + "' ist kein gültiger Gleitkommawert"), text_(text) {}
 
 OutOfMemoryError::OutOfMemoryError(std::int64_t equations)
-    : GaussError("Zu wenig Arbeitsspeicher für " + std::to_string(equations) + " Gleichungen") {}
+    : GaussError("Zu wenig Arbeitsspeicher für " + decimalText(equations) + " Gleichungen") {}
 
 }  // namespace gauss

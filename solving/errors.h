@@ -2,11 +2,12 @@
 // window's error display shows; they are raised where the fault is found and caught only at
 // the outermost event dispatch.
 //
-//   throw ConversionError("1.5")   -> what() == "'1.5' ist kein gültiger Gleitkommawert"
-//   throw IntegerOverflowError()   -> what() == "Integerüberlauf"
+//   throw ConversionError("1.5")   -> message() == "'1.5' ist kein gültiger Gleitkommawert"
+//   throw IntegerOverflowError()   -> message() == what() == "Integerüberlauf"
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -15,7 +16,14 @@ namespace gauss {
 
 class GaussError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit GaussError(const std::string& message);
+  // The whole message. what() is a C string and ends at the first NUL byte, which a cell text
+  // pasted from elsewhere may carry; message() keeps every byte. Shared, so that copying the
+  // error cannot throw.
+  const std::string& message() const noexcept { return *message_; }
+
+ private:
+  std::shared_ptr<const std::string> message_;
 };
 
 // The text-to-number conversion met a text that is not a number, or one too large for the

@@ -1,5 +1,6 @@
 #include "solving/gauss_core.h"
 
+#include "solving/errors.h"
 #include "solving/solve.h"
 
 namespace gauss {
@@ -11,9 +12,17 @@ GaussCore::GaussCore(ErrorDialog& errorDialog)
   SpinEditN.setChangeHandler([this] { SpinEditNChange(&SpinEditN); });
 }
 
-// Both arrays are left uninitialised on purpose: for a large N the solve command may stop at
-// its first unreadable cell, and value-initialising would have touched every page first. The
-// old block is freed before the new one is requested, so two large blocks never coexist.
+std::int32_t GaussCore::nPlusOne() const {
+  std::int32_t count = 0;
+  if (__builtin_add_overflow(N, 1, &count)) {
+    throw IntegerOverflowError();
+  }
+  return count;
+}
+
+// Left uninitialised on purpose: for a large N the solve command may stop at its first
+// unreadable cell, and value-initialising would have touched every page first. The old block
+// is freed before the new one is requested, so two large blocks never coexist.
 void ExtendedArray::resize(std::size_t count) {
   if (count == size_ && data_) {
     return;
@@ -25,12 +34,8 @@ void ExtendedArray::resize(std::size_t count) {
 }
 
 void ExtendedMatrix::resize(std::size_t order) {
-  if (order == order_ && data_) {
-    return;
-  }
-  data_.reset();
   order_ = 0;
-  data_.reset(new Extended[order * order]);
+  entries_.resize(order * order);
   order_ = order;
 }
 

@@ -34,6 +34,8 @@ class ExtendedArray {
   std::size_t size() const { return size_; }
   Extended& operator[](std::size_t i) { return data_[i]; }
   const Extended& operator[](std::size_t i) const { return data_[i]; }
+  Extended* data() { return data_.get(); }
+  const Extended* data() const { return data_.get(); }
 
  private:
   std::unique_ptr<Extended[]> data_;
@@ -45,11 +47,11 @@ class ExtendedMatrix {
  public:
   void resize(std::size_t order);
   std::size_t order() const { return order_; }
-  Extended* operator[](std::size_t row) { return data_.get() + row * order_; }
-  const Extended* operator[](std::size_t row) const { return data_.get() + row * order_; }
+  Extended* operator[](std::size_t row) { return entries_.data() + row * order_; }
+  const Extended* operator[](std::size_t row) const { return entries_.data() + row * order_; }
 
  private:
-  std::unique_ptr<Extended[]> data_;
+  ExtendedArray entries_;
   std::size_t order_ = 0;
 };
 
@@ -90,6 +92,10 @@ class GaussCore {
   std::uint64_t memoryLimit() const { return memoryLimit_; }
 
  private:
+  // N + 1, the size of every table and array for N equations; IntegerOverflowError for the
+  // largest N.
+  std::int32_t nPlusOne() const;
+
   ErrorDialog& errorDialog_;
   DecimalSeparator separator_;
   std::uint64_t memoryLimit_;

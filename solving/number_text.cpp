@@ -17,6 +17,12 @@ namespace gauss {
 
 namespace {
 
+// Every x87 exception masked: faults are detected from the results, never trapped.
+constexpr fpu_control_t kAllMasked =
+    _FPU_MASK_IM | _FPU_MASK_DM | _FPU_MASK_ZM | _FPU_MASK_OM | _FPU_MASK_UM | _FPU_MASK_PM;
+// MXCSR with every SSE exception masked, round to nearest, no flush-to-zero.
+constexpr unsigned kSseAllMasked = 0x1F80;
+
 // The largest k for which 10^k is finite as an extended real (about 1.19e4932 is the maximum).
 constexpr int kLargestPower = 4932;
 
@@ -34,7 +40,7 @@ constexpr std::array<Extended, kLargestExactPower + 1> kExactPowers = [] {
 }();
 
 // The "C" locale as an object of its own: the window switches the global locale to the
-// desktop's, and the digits of a power of ten must not be read with a "," there.
+// desktop's, and no reading here may depend on what that locale says about numbers.
 locale_t cLocale() {
   static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t{});
   return locale;
@@ -99,9 +105,6 @@ class MaskedFloatingPoint {
   MaskedFloatingPoint& operator=(const MaskedFloatingPoint&) = delete;
 
  private:
-  static constexpr fpu_control_t kAllMasked =
-      _FPU_MASK_IM | _FPU_MASK_DM | _FPU_MASK_ZM | _FPU_MASK_OM | _FPU_MASK_UM | _FPU_MASK_PM;
-  static constexpr unsigned kSseAllMasked = 0x1F80;
   static constexpr std::uint16_t kFlags = 0x7F;  // the six exception flags and stack fault
 
   fpu_control_t controlWord_ = 0;
@@ -159,14 +162,10 @@ double eightPlaceScale() {
 }  // namespace
 
 void installFloatingPointEnvironment() {
-  // Every exception masked: faults are detected from the results, never trapped.
-  constexpr fpu_control_t kAllMasked =
-      _FPU_MASK_IM | _FPU_MASK_DM | _FPU_MASK_ZM | _FPU_MASK_OM | _FPU_MASK_UM | _FPU_MASK_PM;
   fpu_control_t controlWord = _FPU_EXTENDED | _FPU_RC_NEAREST | kAllMasked;
   fesetenv(FE_DFL_ENV);  // empties the x87 registers and clears all status flags
   _FPU_SETCW(controlWord);
-  // SSE (double arithmetic on x86-64): round to nearest, all masked, no flush-to-zero.
-  _mm_setcsr(0x1F80);
+  _mm_setcsr(kSseAllMasked);  // double arithmetic on x86-64 is SSE
   feclearexcept(FE_ALL_EXCEPT);
 }
 

@@ -1,6 +1,6 @@
 // Number text: how cell texts become 80-bit extended reals and how solution components become
-// the eight-decimal texts shown in the solution table. Nothing here reads the C library's
-// locale; the decimal separator is always passed in by the caller.
+// the eight-decimal texts shown in the solution table. Nothing here depends on the C library's
+// global locale; the decimal separator is always passed in by the caller.
 //
 //   textToNumber(" -2,5 ", ',')          -> -2.5L
 //   textToNumber("1E", ',')              -> 1.0L        (an exponent without digits is 0)

@@ -30,11 +30,11 @@ const Extended PivotThreshold = 0x1.b7cdfd9d7bdbab7ep-34L;
 
 namespace {
 
-constexpr int ArithmeticFault = FE_OVERFLOW | FE_INVALID;
+constexpr int kArithmeticFault = FE_OVERFLOW | FE_INVALID;
 
 void throwOnArithmeticFault() {
-  if (std::fetestexcept(ArithmeticFault) != 0) {
-    std::feclearexcept(ArithmeticFault);
+  if (std::fetestexcept(kArithmeticFault) != 0) {
+    std::feclearexcept(kArithmeticFault);
     throw OverflowError();
   }
 }
@@ -43,7 +43,7 @@ void throwOnArithmeticFault() {
 
 bool eliminate(ExtendedMatrix& a, ExtendedArray& b, std::int32_t n) {
   const auto size = static_cast<std::size_t>(n < 0 ? 0 : n);
-  std::feclearexcept(ArithmeticFault);
+  std::feclearexcept(kArithmeticFault);
   for (std::size_t i = 1; i <= size; ++i) {
     std::size_t p = i;
     for (std::size_t j = i + 1; j <= size; ++j) {
@@ -102,7 +102,7 @@ bool eliminate(ExtendedMatrix& a, ExtendedArray& b, std::int32_t n) {
 void backSubstitute(const ExtendedMatrix& a, const ExtendedArray& b, ExtendedArray& x,
                     std::int32_t n) {
   const auto size = static_cast<std::size_t>(n < 0 ? 0 : n);
-  std::feclearexcept(ArithmeticFault);
+  std::feclearexcept(kArithmeticFault);
   for (std::size_t i = size; i >= 1; --i) {
     const Extended* const row = a[i];
     // An x87 register holds exactly the extended format, so keeping X[i] in a local until its
@@ -150,10 +150,7 @@ std::uint64_t physicalMemoryBytes() {
 }
 
 void GaussCore::RechneClick(Sender /*sender*/) {
-  std::int32_t order = 0;
-  if (__builtin_add_overflow(N, 1, &order)) {
-    throw IntegerOverflowError();
-  }
+  const std::int32_t order = nPlusOne();
   if (order < 0) {
     throw RangeError();
   }

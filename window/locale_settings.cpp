@@ -40,9 +40,7 @@ bool LocaleSettings::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool installQtTranslations(QCoreApplication& app) {
-  if (QLocale::system().language() != QLocale::German) {
-    return false;
-  }
+  // Every text of the window is German on every desktop, so Qt's own texts are German too.
   // Owned by the application, so it lives exactly as long as the texts it provides.
   auto* translator = new QTranslator(&app);
   if (!translator->load(QStringLiteral("qtbase_de"),

@@ -1,6 +1,6 @@
 // The desktop's regional settings as far as the program uses them: the decimal separator,
-// read at start-up and again whenever Qt announces a locale change, and Qt's own German texts
-// (standard buttons, the text boxes' context menus) on a German desktop.
+// read at start-up and again whenever Qt announces a locale change, and Qt's own texts
+// (standard buttons, the text boxes' context menus) in German on every desktop.
 //
 //   LANG=de_DE.UTF-8: systemDecimalPoint() -> ","   separator -> ','
 //   LANG=en_US.UTF-8: systemDecimalPoint() -> "."   separator -> '.'
@@ -43,8 +43,8 @@ class LocaleSettings : public QObject {
   Source source_;
 };
 
-// Installs Qt's German translations (qtbase_de.qm) when the desktop's language is German.
-// Returns whether they were loaded.
+// Installs Qt's German translations (qtbase_de.qm), whatever the desktop's language. Returns
+// whether they were found.
 bool installQtTranslations(QCoreApplication& app);
 
 }  // namespace gauss

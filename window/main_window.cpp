@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -12,6 +13,7 @@
 #include <algorithm>
 
 #include "window/error_display.h"
+#include "window/grid_accessible.h"
 #include "window/pictures.h"
 #include "window/speed_button.h"
 #include "window/spin_edit.h"
@@ -108,6 +110,7 @@ TGauss::TGauss(LocaleSettings::Source decimalPoint, QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
       localeSettings_(core_.decimalSeparator(), std::move(decimalPoint)) {
+  installGridAccessibility();
   setObjectName(QStringLiteral("Gauss"));
   errorDialog_.setMainWindow(this);
   setWindowTitle(QStringLiteral("Gaussverfahren für lineare Gleichungssysteme"));
@@ -160,6 +163,17 @@ TGauss::TGauss(LocaleSettings::Source decimalPoint, QWidget* parent)
   Beispiel->setAutoDefault(false);
   Beispiel->setDefault(false);
   new ButtonHint(Beispiel);
+
+  // What a screen reader announces: the tables and the selector by what they hold, the solve
+  // button (a picture only) by its hint, the signs of the equation as words.
+  FeldA->setAccessibleName(QStringLiteral("Koeffizienten A"));
+  FeldX->setAccessibleName(QStringLiteral("Lösung x"));
+  FeldB->setAccessibleName(QStringLiteral("rechte Seite b"));
+  SpinEditN->setAccessibleName(QStringLiteral("Anzahl der Gleichungen"));
+  SpinEditN->lineEdit()->setAccessibleName(QStringLiteral("Anzahl der Gleichungen"));
+  Rechne->setAccessibleName(QStringLiteral("löse das Gleichungssystem"));
+  LabelMal->setAccessibleName(QStringLiteral("mal"));
+  Label1->setAccessibleName(QStringLiteral("gleich"));
 
   setTabOrder(FeldA, SpinEditN);
   setTabOrder(SpinEditN, FeldX);

@@ -26,6 +26,9 @@ SpinEdit::SpinEdit(DimensionSelector& selector, const DecimalSeparator& separato
   lineEdit_->setFrame(false);
   lineEdit_->setText(QString::fromStdString(selector_.text()));
   lineEdit_->installEventFilter(this);
+  // Every typed character has to pass filterKeyPress(): an input method (a compose sequence, a
+  // dead key) would deliver it as committed text instead, past the filter.
+  lineEdit_->setAttribute(Qt::WA_InputMethodEnabled, false);
   setFocusPolicy(Qt::StrongFocus);
   setFocusProxy(lineEdit_);
   setAttribute(Qt::WA_MacShowFocusRect);

@@ -1,11 +1,15 @@
 #include "window/string_grid.h"
 
 #include <qdrawutil.h>
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -17,6 +21,9 @@
 #include <QtGlobal>
 #include <algorithm>
 #include <limits>
+
+#include "solving/cell_block.h"
+#include "window/grid_accessible.h"
 
 namespace gauss {
 
@@ -72,6 +79,7 @@ bool isEnterKey(int key) {
 
 StringGrid::StringGrid(TextTable& table, Options options, QWidget* parent)
     : QAbstractScrollArea(parent), table_(table), options_(options) {
+  installGridAccessibility();
   setFocusPolicy(Qt::StrongFocus);
   setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -131,6 +139,23 @@ QWidget* StringGrid::cellEditor() const {
 
 QString StringGrid::cellText(int col, int row) const {
   return QString::fromStdString(table_.cell(col, row));
+}
+
+// --- clipboard ---------------------------------------------------------------------------
+
+void StringGrid::copySelection() const {
+  QGuiApplication::clipboard()->setText(QString::fromStdString(copyBlock(table_, selection())));
+}
+
+bool StringGrid::pasteClipboard() {
+  if (!options_.editing || editing_) {
+    return false;
+  }
+  const QString text = QGuiApplication::clipboard()->text();
+  if (text.isEmpty()) {
+    return false;
+  }
+  return pasteBlock(table_, current_.col, current_.row, text.toStdString()).has_value();
 }
 
 // --- geometry ----------------------------------------------------------------------------
@@ -314,6 +339,7 @@ void StringGrid::scrollContentsBy(int, int) {
 void StringGrid::onTableChanged(const TableChange& change) {
   if (change.kind == TableChange::Kind::Counts) {
     updateMetrics();
+    emit countsChanged();
     return;
   }
   if (editing_ && !loadingEditor_ && change.cells.contains(current_.col, current_.row)) {
@@ -329,6 +355,7 @@ void StringGrid::onTableChanged(const TableChange& change) {
   if (!r.isEmpty()) {
     viewport()->update(r);
   }
+  emit cellsChanged(change.cells);
 }
 
 // --- painting ----------------------------------------------------------------------------
@@ -601,6 +628,14 @@ void StringGrid::keyPressEvent(QKeyEvent* e) {
     }
     return;
   }
+  if (e->matches(QKeySequence::Copy)) {
+    copySelection();
+    return;
+  }
+  if (e->matches(QKeySequence::Paste)) {
+    pasteClipboard();
+    return;
+  }
   const QString text = e->text();
   if (isShortcut(e) || text.isEmpty()) {
     QAbstractScrollArea::keyPressEvent(e);
@@ -736,6 +771,8 @@ void StringGrid::openEditor(EditorStart start) {
     return;
   }
   ensureVisible(current_);
+  // A screen reader announces where the editor opened, as it does for the cell.
+  editor_->setAccessibleName(cellPositionText(*this, current_.col, current_.row));
   loadingEditor_ = true;
   editor_->setText(cellText(current_.col, current_.row));
   loadingEditor_ = false;
@@ -783,6 +820,30 @@ void StringGrid::editorTextChanged(const QString& text) {
 }
 
 // --- mouse and focus ---------------------------------------------------------------------
+
+void StringGrid::contextMenuEvent(QContextMenuEvent* e) {
+  // Opened with popup(), not exec(): no nested event loop, and it closes like any menu.
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("GridContextMenu"));
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  // The shortcuts are shown, not registered: a registered Ctrl+V would take the key from an
+  // open cell editor.
+  menu->addAction(QStringLiteral("Kopieren\tStrg+C"), this, [this] { copySelection(); });
+  if (options_.editing) {
+    QAction* paste =
+        menu->addAction(QStringLiteral("Einfügen\tStrg+V"), this, [this] { pasteClipboard(); });
+    paste->setEnabled(!editing_ && !QGuiApplication::clipboard()->text().isEmpty());
+  }
+  QPoint pos = e->globalPos();
+  if (e->reason() == QContextMenuEvent::Keyboard) {
+    const QRect cell = cellRect(current_.col, current_.row);
+    if (!cell.isEmpty()) {
+      pos = viewport()->mapToGlobal(cell.bottomLeft());
+    }
+  }
+  menu->popup(pos);
+  e->accept();
+}
 
 void StringGrid::mousePressEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) {

@@ -14,6 +14,12 @@
 //
 // Header cells (row 0 and column 0 while the table has them) stay in place, are never current
 // and never edited.
+//
+// Blocks go through the clipboard as spreadsheets exchange them (solving/cell_block.h): Ctrl+C
+// copies the selected rectangle, Ctrl+V while browsing a grid with editing pastes a block with
+// its top-left cell at the current cell; the context menu offers both ("Kopieren",
+// "Einfügen"). Assistive technology sees the grid as a table of its body cells with the header
+// cells as row and column headers (window/grid_accessible.h).
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -27,6 +33,7 @@
 
 #include "solving/tables.h"
 
+class QContextMenuEvent;
 class QKeyEvent;
 class QLineEdit;
 
@@ -72,8 +79,19 @@ class StringGrid : public QAbstractScrollArea {
   // The open cell editor, or nullptr while browsing (for tests and accessibility).
   QWidget* cellEditor() const;
 
+  // The table the grid shows (read-only; for assistive technology).
+  const TextTable& table() const { return table_; }
   // The text shown in a cell (any address; the table's text).
   QString cellText(int col, int row) const;
+  // Whether the grid takes pasted blocks (only grids with editing do).
+  bool acceptsPaste() const { return options_.editing; }
+  // Puts the selected rectangle on the clipboard: tabs between cells, newlines between rows.
+  void copySelection() const;
+  // Writes the clipboard's text as a block from the current cell on, not through the key-press
+  // handler. Nothing happens while editing, in a grid without editing, or when the clipboard
+  // holds no text. Returns whether any cell was written.
+  bool pasteClipboard();
+
   // A cell's rectangle in viewport coordinates, grid lines excluded; an empty rectangle when
   // the cell lies outside the table or is scrolled out of view.
   QRect cellRect(int col, int row) const;
@@ -82,6 +100,10 @@ class StringGrid : public QAbstractScrollArea {
 
  signals:
   void currentCellChanged(int col, int row);
+  // The table's texts in `cells` may have changed (one signal for a whole pasted block).
+  void cellsChanged(const gauss::CellRange& cells);
+  // The table's counts or header flags changed.
+  void countsChanged();
 
  protected:
   bool event(QEvent* e) override;
@@ -99,6 +121,7 @@ class StringGrid : public QAbstractScrollArea {
   void keyPressEvent(QKeyEvent* e) override;
   void inputMethodEvent(QInputMethodEvent* e) override;
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;

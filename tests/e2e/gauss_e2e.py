@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
 """Starts the built program on its own Xvfb display and checks what the desktop sees of it:
 the window with its caption and icon, a fixed client area of 799 x 341 centred on the screen,
-painted green, and a screenshot of it in the build directory.
+painted green, and a screenshot of it in the build directory. Then it closes the window as a
+window manager's close box does (a WM_DELETE_WINDOW message) and checks that the program asks
+nothing and ends by itself with exit status 0.
 
     gauss_e2e.py <path to gauss> <output directory>
 
 Exit status 0 on success, 1 on a failed check, 77 (skipped) when Xvfb or the X11 tools are
 missing.
 """
+import ctypes
+import ctypes.util
 import os
 import re
 import shutil
@@ -20,6 +24,8 @@ CAPTION = "Gaussverfahren für lineare Gleichungssysteme"
 CLIENT = (799, 341)
 SCREEN = (1280, 1024)
 SKIP = 77
+# How long the program may take to end after its window was closed.
+EXIT_TIMEOUT = 5
 
 
 def start_xvfb():
@@ -64,6 +70,58 @@ def find_window(env):
     return None
 
 
+class XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+
+
+class XEvent(ctypes.Union):
+    # Xlib's XEvent is padded to 24 longs.
+    _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
+def load_xlib():
+    name = ctypes.util.find_library("X11") or "libX11.so.6"
+    try:
+        x11 = ctypes.CDLL(name)
+    except OSError:
+        return None
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.POINTER(XEvent)]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    return x11
+
+
+def send_delete_window(x11, display, window):
+    """Sends what a window manager sends when the user clicks the close box: a WM_PROTOCOLS
+    client message carrying WM_DELETE_WINDOW, to the client that owns the window. Unlike
+    destroying the window (xdotool windowclose), it lets the program close it itself."""
+    connection = x11.XOpenDisplay(f":{display}".encode())
+    if not connection:
+        raise RuntimeError(f"cannot open display :{display}")
+    try:
+        event = XEvent()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = window
+        event.xclient.message_type = x11.XInternAtom(connection, b"WM_PROTOCOLS", False)
+        event.xclient.format = 32
+        event.xclient.data[0] = x11.XInternAtom(connection, b"WM_DELETE_WINDOW", False)
+        event.xclient.data[1] = 0  # CurrentTime
+        # Event mask 0: delivered to the window's own client, as the protocol wants.
+        if not x11.XSendEvent(connection, window, False, 0, ctypes.byref(event)):
+            raise RuntimeError("XSendEvent failed")
+        x11.XFlush(connection)
+    finally:
+        x11.XCloseDisplay(connection)
+
+
 def pixel(png, x, y):
     return subprocess.run(["convert", png, "-format", f"%[pixel:p{{{x},{y}}}]", "info:"],
                           capture_output=True, text=True).stdout.strip()
@@ -78,6 +136,10 @@ def main():
         if shutil.which(tool) is None:
             print(f"SKIP: {tool} is not installed")
             return SKIP
+    x11 = load_xlib()
+    if x11 is None:
+        print("SKIP: libX11 is not installed")
+        return SKIP
 
     xvfb, display = start_xvfb()
     app = None
@@ -124,6 +186,19 @@ def main():
 
         if app.poll() is not None:
             failures.append(f"the program ended by itself with status {app.returncode}")
+        else:
+            protocols = run(env, "xprop", "-id", window, "WM_PROTOCOLS")
+            if "WM_DELETE_WINDOW" not in protocols:
+                failures.append(f"the window does not take WM_DELETE_WINDOW: {protocols}")
+            send_delete_window(x11, display, int(window, 16))
+            try:
+                status = app.wait(EXIT_TIMEOUT)
+                print(f"closed: the program ended with status {status}")
+                if status != 0:
+                    failures.append(f"closed, the program ended with status {status}, expected 0")
+            except subprocess.TimeoutExpired:
+                print(run(env, "xwininfo", "-root", "-tree"))
+                failures.append(f"closed, the program was still running after {EXIT_TIMEOUT} s")
     finally:
         if app is not None and app.poll() is None:
             app.send_signal(signal.SIGTERM)

@@ -60,7 +60,7 @@ long double nearest(const char* decimal) {
 }
 
 // The text as written with "," turned into the form for a "." desktop: "," and "." trade places.
-std::string withFullStop(std::string text) {
+std::string forFullStopDesktop(std::string text) {
   for (char& c : text) {
     if (c == ',') {
       c = '.';
@@ -82,7 +82,8 @@ void expectRefused(const std::string& text, char separator) {
     const long double value = textToNumber(text, separator);
     ADD_FAILURE() << "accepted as " << static_cast<double>(value);
   } catch (const ConversionError& error) {
-    // what() is a C string and ends at an embedded NUL; text() keeps everything.
+    // what() is a C string and ends at an embedded NUL; message() and text() keep everything.
+    EXPECT_EQ(error.message(), conversionMessage(text));
     if (text.find('\0') == std::string::npos) {
       EXPECT_EQ(error.what(), conversionMessage(text));
     }
@@ -97,7 +98,7 @@ struct Accepted {
 
 void expectAccepted(const std::vector<Accepted>& rows, char separator) {
   for (const Accepted& row : rows) {
-    const std::string text = separator == ',' ? row.text : withFullStop(row.text);
+    const std::string text = separator == ',' ? row.text : forFullStopDesktop(row.text);
     SCOPED_TRACE("\"" + text + "\"");
     EXPECT_TRUE(sameBits(textToNumber(text, separator), nearest(row.value)));
   }
@@ -105,7 +106,7 @@ void expectAccepted(const std::vector<Accepted>& rows, char separator) {
 
 void expectRefused(const std::vector<std::string>& rows, char separator) {
   for (const std::string& text : rows) {
-    expectRefused(separator == ',' ? text : withFullStop(text), separator);
+    expectRefused(separator == ',' ? text : forFullStopDesktop(text), separator);
   }
 }
 
@@ -246,12 +247,15 @@ TEST(TextToNumber, NegativeZero) {
 }
 
 TEST(TextToNumber, ErrorQuotesWholeTextUnchanged) {
+  using namespace std::string_literals;
   const std::vector<std::pair<std::string, std::string>> rows = {
       {"", "'' ist kein gültiger Gleitkommawert"},
       {"   ", "'   ' ist kein gültiger Gleitkommawert"},
       {" 1.5", "' 1.5' ist kein gültiger Gleitkommawert"},
       {"-", "'-' ist kein gültiger Gleitkommawert"},
       {"1E4933", "'1E4933' ist kein gültiger Gleitkommawert"},
+      // "\000" is the NUL byte: what() would end after the 1.
+      {"1\0002"s, "'1\0002' ist kein gültiger Gleitkommawert"s},
   };
   for (const auto& [text, message] : rows) {
     SCOPED_TRACE("\"" + text + "\"");
@@ -259,7 +263,8 @@ TEST(TextToNumber, ErrorQuotesWholeTextUnchanged) {
       textToNumber(text, ',');
       ADD_FAILURE() << "accepted";
     } catch (const GaussError& error) {
-      EXPECT_EQ(error.what(), message);
+      EXPECT_EQ(error.message(), message);
+      EXPECT_EQ(error.what(), message.substr(0, message.find('\0')));
     }
   }
 }
@@ -597,7 +602,7 @@ void expectShown(const std::vector<Shown>& rows) {
   for (const Shown& row : rows) {
     SCOPED_TRACE(row.text);
     EXPECT_EQ(numberToText(row.value, ','), row.text);
-    EXPECT_EQ(numberToText(row.value, '.'), withFullStop(row.text));
+    EXPECT_EQ(numberToText(row.value, '.'), forFullStopDesktop(row.text));
     EXPECT_EQ(reference::referenceNumberText(row.value, ','), row.text);  // checks the model too
   }
 }
@@ -707,8 +712,10 @@ struct WorkedExample {
 
 std::string solveOneEquation(const WorkedExample& row, char separator) {
   try {
-    const long double a = textToNumber(separator == ',' ? row.a : withFullStop(row.a), separator);
-    const long double b = textToNumber(separator == ',' ? row.b : withFullStop(row.b), separator);
+    const long double a =
+        textToNumber(separator == ',' ? row.a : forFullStopDesktop(row.a), separator);
+    const long double b =
+        textToNumber(separator == ',' ? row.b : forFullStopDesktop(row.b), separator);
     return numberToText(roundToEightPlaces(b / a), separator);
   } catch (const GaussError& error) {
     return error.what();
@@ -747,7 +754,7 @@ TEST(WorkedExamples, OneEquationWithEitherSeparator) {
   for (const char separator : {',', '.'}) {
     for (const WorkedExample& row : rows) {
       SCOPED_TRACE(row.a + " * x = " + row.b);
-      const std::string expected = separator == ',' ? row.shown : withFullStop(row.shown);
+      const std::string expected = separator == ',' ? row.shown : forFullStopDesktop(row.shown);
       EXPECT_EQ(solveOneEquation(row, separator), expected);
     }
   }

@@ -122,6 +122,20 @@ TEST_F(SolveTest, ShowsRoundedSolution) {
   }
 }
 
+TEST_F(SolveTest, SeparatorChangeTakesEffectOnTheNextSolve) {
+  load({{{"3"}}, {"1"}}, ',');
+  core.RechneClick(nullptr);
+  ASSERT_EQ(shown(1), Texts{"0,33333333"});
+  core.decimalSeparator().set('.');
+  EXPECT_EQ(shown(1), Texts{"0,33333333"});  // texts written before stay as they are
+  core.FeldB.setCell(1, 1, "2,5");
+  EXPECT_THROW(core.RechneClick(nullptr), ConversionError);
+  EXPECT_EQ(shown(1), Texts{"0,33333333"});
+  core.FeldB.setCell(1, 1, "2.5");
+  core.RechneClick(nullptr);
+  EXPECT_EQ(shown(1), Texts{"0.83333333"});
+}
+
 TEST_F(SolveTest, ThresholdTextReadsAsThreshold) {
   // Precondition of the "equal to the threshold" row above.
   EXPECT_EQ(textToNumber("1E-10", ','), PivotThreshold);

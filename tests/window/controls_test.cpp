@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -21,6 +22,7 @@
 
 #include "solving/errors.h"
 #include "solving/gauss_core.h"
+#include "tests/window/modal_watcher.h"
 #include "window/error_dialog.h"
 #include "window/error_display.h"
 #include "window/pictures.h"
@@ -28,87 +30,12 @@
 #include "window/spin_edit.h"
 
 using namespace gauss;
+using gauss::testing::ModalWatcher;
+using gauss::testing::SeenModal;
 
 Q_DECLARE_METATYPE(std::function<void()>)
 
 namespace {
-
-// What a modal window showed when the watcher found it.
-struct SeenModal {
-  QString objectName;
-  QString caption;
-  QString text;
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-  int buttons = 0;
-  QString buttonText;
-  bool buttonIsDefault = false;
-  Qt::WindowFlags flags;
-  bool fixedSize = false;
-  QSize iconSize;
-};
-
-// Polls for the active modal window while a dialog's nested event loop runs, records it and
-// closes it with `close` (by default: click its one push button).
-class ModalWatcher : public QObject {
- public:
-  using Closer = std::function<void(QWidget*)>;
-
-  explicit ModalWatcher(Closer close = clickOnlyButton) : close_(std::move(close)) {
-    timer_.setInterval(10);
-    connect(&timer_, &QTimer::timeout, this, [this] { look(); });
-    timer_.start();
-  }
-  const QList<SeenModal>& seen() const { return seen_; }
-
-  static void clickOnlyButton(QWidget* modal) {
-    const QList<QPushButton*> buttons = modal->findChildren<QPushButton*>();
-    if (buttons.size() == 1) {
-      QTest::mouseClick(buttons.front(), Qt::LeftButton);
-    }
-    // Whatever it is, it must not block the test.
-    if (modal->isVisible()) {
-      modal->close();
-    }
-  }
-
- private:
-  void look() {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr || !modal->isVisible() || modal == last_) {
-      return;
-    }
-    last_ = modal;
-    SeenModal entry;
-    entry.objectName = modal->objectName();
-    entry.caption = modal->windowTitle();
-    entry.flags = modal->windowFlags();
-    entry.fixedSize = modal->minimumSize() == modal->maximumSize();
-    const QList<QPushButton*> buttons = modal->findChildren<QPushButton*>();
-    entry.buttons = static_cast<int>(buttons.size());
-    if (!buttons.isEmpty()) {
-      entry.buttonText = buttons.front()->text();
-      entry.buttonIsDefault = buttons.front()->isDefault();
-    }
-    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-      entry.text = box->text();
-      entry.icon = box->icon();
-    } else {
-      if (auto* text = modal->findChild<QLabel*>(QStringLiteral("ErrorDialogText"))) {
-        entry.text = text->text();
-      }
-      if (auto* icon = modal->findChild<QLabel*>(QStringLiteral("ErrorDialogIcon"))) {
-        entry.iconSize = icon->pixmap().deviceIndependentSize().toSize();
-      }
-    }
-    seen_ << entry;
-    close_(modal);
-  }
-
-  Closer close_;
-  QTimer timer_;
-  QList<SeenModal> seen_;
-  QPointer<QWidget> last_;
-};
 
 class NoDialog : public ErrorDialog {
  public:
@@ -540,8 +467,10 @@ void ControlsTest::errorDisplay() {
   QCOMPARE(box.caption, QStringLiteral("Linsolve"));
   QCOMPARE(box.text, shown);
   QCOMPARE(box.icon, QMessageBox::Critical);
-  QCOMPARE(box.buttons, 1);
-  QCOMPARE(box.buttonText, QStringLiteral("OK"));
+  QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
+  QVERIFY(!box.stayedOpen);
+  // None of the program's windows takes input while it is open.
+  QCOMPARE(box.modality, Qt::ApplicationModal);
   // Closed, the focus is back where it was.
   QTRY_VERIFY(rig_->edit()->hasFocus());
 }
@@ -620,16 +549,21 @@ void ControlsTest::errorDialog() {
   });
   QtErrorDialog dialog(&rig_->window);
   dialog.showError("keine Lösung!");
-  // It returned because the watcher closed it, not because a test timeout fired.
   QCOMPARE(watcher.seen().size(), 1);
   const SeenModal& seen = watcher.seen().front();
   QCOMPARE(seen.objectName, QStringLiteral("ErrorDialog"));
   QCOMPARE(seen.caption, QStringLiteral("Fehler"));
   QCOMPARE(seen.text, QStringLiteral("keine Lösung!"));
   QCOMPARE(seen.iconSize, QSize(32, 32));
-  QCOMPARE(seen.buttons, 1);
-  QCOMPARE(seen.buttonText, QStringLiteral("OK"));
-  QVERIFY(seen.buttonIsDefault);
+  QCOMPARE(seen.buttons, QStringList{QStringLiteral("OK")});
+  QVERIFY(seen.firstButtonIsDefault);
+  QVERIFY2(!seen.stayedOpen, qPrintable(closeBy + " did not close the dialog"));
+  QCOMPARE(seen.modality, Qt::ApplicationModal);
+  // Centred on the screen that shows the main window.
+  const QPoint offCentre =
+      seen.geometry.center() - rig_->window.screen()->availableGeometry().center();
+  QVERIFY2(offCentre.manhattanLength() <= 2,
+           qPrintable(QStringLiteral("%1, %2").arg(offCentre.x()).arg(offCentre.y())));
   QVERIFY(seen.fixedSize);
   QVERIFY(!seen.flags.testFlag(Qt::WindowMinimizeButtonHint));
   QVERIFY(!seen.flags.testFlag(Qt::WindowMaximizeButtonHint));

@@ -19,6 +19,7 @@
 
 #include "solving/errors.h"
 #include "solving/messages.h"
+#include "tests/window/modal_watcher.h"
 #include "window/error_display.h"
 #include "window/locale_settings.h"
 #include "window/main_window.h"
@@ -27,49 +28,10 @@
 #include "window/string_grid.h"
 
 using namespace gauss;
+using gauss::testing::ModalWatcher;
+using gauss::testing::SeenModal;
 
 namespace {
-
-// What a modal window showed: its caption and the texts of its labels.
-struct SeenModal {
-  QString caption;
-  QStringList texts;
-};
-
-// Polls for modal windows while the nested event loop of a dialog runs, records and closes
-// them, so that a dialog never blocks the test.
-class ModalCatcher : public QObject {
- public:
-  ModalCatcher() {
-    timer_.setInterval(10);
-    connect(&timer_, &QTimer::timeout, this, [this] { closeModal(); });
-    timer_.start();
-  }
-  QList<SeenModal> take() { return std::exchange(seen_, {}); }
-
- private:
-  void closeModal() {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr || !modal->isVisible()) {
-      return;
-    }
-    SeenModal entry{modal->windowTitle(), {}};
-    for (const QLabel* label : modal->findChildren<QLabel*>()) {
-      if (!label->text().isEmpty()) {
-        entry.texts << label->text();
-      }
-    }
-    seen_ << entry;
-    if (auto* dialog = qobject_cast<QDialog*>(modal)) {
-      dialog->done(0);
-    } else {
-      modal->close();
-    }
-  }
-
-  QTimer timer_;
-  QList<SeenModal> seen_;
-};
 
 // The centre of body or header cell [col, row] in the grid's viewport, with the grid scrolled
 // to its origin: 64 x 24 cells and 1-pixel lines.
@@ -79,6 +41,35 @@ QPoint cellCentre(int col, int row) {
           row * (StringGrid::DefaultRowHeight + StringGrid::GridLineWidth) +
               StringGrid::DefaultRowHeight / 2};
 }
+
+// Counts the pointer's entries into the watched buttons and the hints shown anywhere.
+class HintCounter : public QObject {
+ public:
+  explicit HintCounter(QList<QWidget*> buttons) : buttons_(std::move(buttons)) {
+    qApp->installEventFilter(this);
+  }
+  ~HintCounter() override { qApp->removeEventFilter(this); }
+  HintCounter(const HintCounter&) = delete;
+  HintCounter& operator=(const HintCounter&) = delete;
+
+  int entries = 0;
+  int shown = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget != nullptr && event->type() == QEvent::Enter && buttons_.contains(widget)) {
+      ++entries;
+    }
+    if (widget != nullptr && event->type() == QEvent::Show && widget->windowType() == Qt::ToolTip) {
+      ++shown;
+    }
+    return false;
+  }
+
+ private:
+  QList<QWidget*> buttons_;
+};
 
 // Keys go where the user's keys go: to the widget that has the keyboard focus.
 void type(const QString& text) {
@@ -95,7 +86,7 @@ class MainWindowTest : public QObject {
 
  private:
   std::unique_ptr<TGauss> window;
-  std::unique_ptr<ModalCatcher> modals;
+  std::unique_ptr<ModalWatcher> modals;
   QString decimalPoint = QStringLiteral(",");
 
   template <typename T>
@@ -145,7 +136,7 @@ class MainWindowTest : public QObject {
 
   void init() {
     decimalPoint = QStringLiteral(",");
-    modals = std::make_unique<ModalCatcher>();
+    modals = std::make_unique<ModalWatcher>();
     window = std::make_unique<TGauss>([this] { return decimalPoint; });
     window->showCentred();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
@@ -154,7 +145,7 @@ class MainWindowTest : public QObject {
   void cleanup() {
     const QList<SeenModal> unexpected = modals->take();
     for (const SeenModal& m : unexpected) {
-      qWarning() << "unexpected modal window" << m.caption << m.texts;
+      qWarning() << "unexpected modal window" << m.caption << m.text;
     }
     window.reset();
     modals.reset();
@@ -214,9 +205,65 @@ class MainWindowTest : public QObject {
     // Whatever face stands in for the design's, the label must not run under the selector.
     QVERIFY(control<QLabel>("Label2")->geometry().right() <
             control<QWidget>("SpinEditN")->geometry().left());
-    QCOMPARE(control<QPushButton>("Beispiel")->font().pixelSize(), 13);
-    QVERIFY(!control<QPushButton>("Beispiel")->autoDefault());
     QCOMPARE(control<QWidget>("Rechne")->focusPolicy(), Qt::NoFocus);
+  }
+
+  void fontsPointersAndHints_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("pixelSize");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<QString>("hint");
+    const int arrow = Qt::ArrowCursor;
+    QTest::newRow("LabelMal") << "LabelMal" << 24 << true << arrow << "";
+    QTest::newRow("Label1") << "Label1" << 24 << true << arrow << "";
+    QTest::newRow("Label2") << "Label2" << 16 << true << arrow << "";
+    QTest::newRow("Rechne") << "Rechne" << 11 << false << int(Qt::PointingHandCursor)
+                            << "löse das Gleichungssystem";
+    QTest::newRow("FeldA") << "FeldA" << 11 << false << arrow << "";
+    QTest::newRow("SpinEditN") << "SpinEditN" << 11 << false << arrow << "";
+    QTest::newRow("FeldX") << "FeldX" << 11 << false << arrow << "";
+    QTest::newRow("FeldB") << "FeldB" << 11 << false << arrow << "";
+    QTest::newRow("Beispiel") << "Beispiel" << 13 << true << int(Qt::CrossCursor)
+                              << "Standardaufgabe";
+  }
+  void fontsPointersAndHints() {
+    QFETCH(QString, name);
+    QFETCH(int, pixelSize);
+    QFETCH(bool, bold);
+    QFETCH(int, cursor);
+    QFETCH(QString, hint);
+    const QWidget* widget = control<QWidget>(name.toLatin1().constData());
+    QCOMPARE(widget->font().family(), windowFontFamily());
+    QCOMPARE(widget->font().pixelSize(), pixelSize);
+    QCOMPARE(widget->font().bold(), bold);
+    QCOMPARE(int(widget->cursor().shape()), cursor);
+    QCOMPARE(widget->toolTip(), hint);
+  }
+
+  // An ordinary push button: a click gives it the focus and clicks it, Space and Enter click it
+  // while it has the focus, and it is neither the window's default nor its cancel button.
+  void beispielIsAnOrdinaryButton() {
+    auto* beispiel = control<QPushButton>("Beispiel");
+    const auto exampleLoaded = [this] { return window->core().n() == 3; };
+    clickCell("FeldX", 1, 1);
+    press(Qt::Key_Return);
+    press(Qt::Key_Escape);
+    QVERIFY(!exampleLoaded());
+
+    QTest::mouseClick(beispiel, Qt::LeftButton);
+    QVERIFY(beispiel->hasFocus());
+    QVERIFY(exampleLoaded());
+
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+      typeIntoSelector(QStringLiteral("5"));
+      QVERIFY(!exampleLoaded());
+      clickCell("FeldB", 1, 1);
+      press(Qt::Key_Tab);
+      QVERIFY(beispiel->hasFocus());
+      press(key);
+      QVERIFY2(exampleLoaded(), qPrintable(QKeySequence(key).toString()));
+    }
   }
 
   void fullStopBecomesCommaInFeldAOnly() {
@@ -289,6 +336,15 @@ class MainWindowTest : public QObject {
   }
 
   void tabOrderAroundFeldB() {
+    QTest::mouseClick(selectorBox(), Qt::LeftButton);
+    press(Qt::Key_Tab);
+    QVERIFY(grid("FeldX")->hasFocus());
+    press(Qt::Key_Tab);
+    QVERIFY(grid("FeldB")->hasFocus());
+    QTest::mouseClick(selectorBox(), Qt::LeftButton);
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(grid("FeldA")->hasFocus());
+
     clickCell("FeldB", 1, 1);
     press(Qt::Key_Tab);
     QVERIFY(control<QWidget>("Beispiel")->hasFocus());
@@ -364,8 +420,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(seen.size(), 1);
     QCOMPARE(seen[0].caption, QCoreApplication::applicationName());
     QCOMPARE(seen[0].caption, QStringLiteral("main_window_test"));
-    QVERIFY2(seen[0].texts.contains(QStringLiteral("'' ist kein gültiger Gleitkommawert.")),
-             qPrintable(seen[0].texts.join(QLatin1Char('|'))));
+    QCOMPARE(seen[0].text, QStringLiteral("'' ist kein gültiger Gleitkommawert."));
     QCOMPARE(cell("FeldX", 1, 1), "");
     // The program goes on: the example can be loaded and solved at once.
     QTest::mouseClick(control<QWidget>("Beispiel"), Qt::LeftButton);
@@ -390,7 +445,7 @@ class MainWindowTest : public QObject {
     const QList<SeenModal> seen = modals->take();
     QCOMPARE(seen.size(), 1);
     QCOMPARE(seen[0].caption, QCoreApplication::applicationName());
-    QVERIFY2(seen[0].texts.contains(shown), qPrintable(seen[0].texts.join(QLatin1Char('|'))));
+    QCOMPARE(seen[0].text, shown);
   }
 
   void overflowingSelectorTextIsShownAndTheWindowGoesOn() {
@@ -400,7 +455,7 @@ class MainWindowTest : public QObject {
     press(Qt::Key_V, Qt::ControlModifier);
     const QList<SeenModal> seen = modals->take();
     QCOMPARE(seen.size(), 1);
-    QVERIFY(seen[0].texts.contains(QStringLiteral("Integerüberlauf.")));
+    QCOMPARE(seen[0].text, QStringLiteral("Integerüberlauf."));
     QCOMPARE(table("FeldA").colCount(), 6);
     reactivate();
     QVERIFY(selectorBox()->hasFocus());
@@ -419,8 +474,7 @@ class MainWindowTest : public QObject {
     const QList<SeenModal> seen = modals->take();
     QCOMPARE(seen.size(), 1);
     QCOMPARE(seen[0].caption, QStringLiteral("Fehler"));
-    QVERIFY2(seen[0].texts.contains(QStringLiteral("keine Lösung!")),
-             qPrintable(seen[0].texts.join(QLatin1Char('|'))));
+    QCOMPARE(seen[0].text, QStringLiteral("keine Lösung!"));
     QCOMPARE(cell("FeldX", 1, 1), "");
   }
 
@@ -450,6 +504,7 @@ class MainWindowTest : public QObject {
 
   void hintsAppearAfterAPause() {
     QWidget* rechne = control<QWidget>("Rechne");
+    HintCounter hints({rechne, control<QWidget>("Beispiel")});
     QCOMPARE(rechne->toolTip(), QStringLiteral("löse das Gleichungssystem"));
     QCOMPARE(control<QWidget>("Beispiel")->toolTip(), QStringLiteral("Standardaufgabe"));
     QElapsedTimer clock;
@@ -463,13 +518,42 @@ class MainWindowTest : public QObject {
     clock.restart();
     QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 6000);
     QVERIFY(clock.elapsed() >= 2000);
-    QTest::mouseMove(window.get(), QPoint(300, 320));
+    // Resting on the button brings it back only with a new entry. (The offscreen platform
+    // sends the button an Enter of its own when the hint's window closes; X11 sends none.)
+    QTest::qWait(1000);
+    QCOMPARE(hints.shown, hints.entries);
+
+    const QPoint bare(300, 320);
+    QWidget* beispiel = control<QWidget>("Beispiel");
+    for (int entry = 0; entry < 2; ++entry) {
+      QTest::mouseMove(window.get(), bare);
+      QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 1000);
+      clock.restart();
+      QTest::mouseMove(beispiel, beispiel->rect().center());
+      QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 3000);
+      QVERIFY(clock.elapsed() >= 450);
+      QCOMPARE(QToolTip::text(), QStringLiteral("Standardaufgabe"));
+      // Leaving the button hides it before its time is up.
+      QTest::mouseMove(window.get(), bare);
+      QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 1000);
+    }
+    QCOMPARE(hints.shown, hints.entries);
   }
 
+  // German whatever the desktop's language: the text boxes' context menus and the standard
+  // buttons speak German like the rest of the window.
   void germanStandardTexts() {
-    // The test runs with LANG=de_DE.UTF-8.
     QVERIFY(installQtTranslations(*qApp));
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
+    QCOMPARE(QCoreApplication::translate("QLineEdit", "&Undo"), QStringLiteral("&Rückgängig"));
+  }
+
+  void closingAsksNothing() {
+    type(QStringLiteral("7"));
+    QVERIFY(grid("FeldA")->isEditing());
+    QVERIFY(window->close());
+    QVERIFY(!window->isVisible());
+    QCOMPARE(cell("FeldA", 1, 1), "7");
   }
 };
 

@@ -1,0 +1,284 @@
+#!/usr/bin/python3
+"""Drives the built program the way a screen reader does, through the real AT-SPI protocol:
+on its own Xvfb display, inside a private D-Bus session with its own accessibility bus, it
+finds the running program, presses "Beispiel" and "Rechne" through their actions, reads the
+solution 3, -2 and 1 from the cells of the solution table and the row and column headers, and
+checks that the current cell is announced as the focus and a changed cell's name.
+
+    gauss_atspi_e2e.py <path to gauss>
+
+Every step has a timeout; everything started is ended. Exit status 0 on success, 1 on a failed
+check, 77 (skipped) when Xvfb, D-Bus, the AT-SPI bus or pyatspi are missing.
+"""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+SKIP = 77
+BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+OVERALL_TIMEOUT = 120
+
+
+def wait_for(predicate, timeout, what, pump=None):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if pump:
+            pump()
+        result = predicate()
+        if result:
+            return result
+        time.sleep(0.05)
+    raise AssertionError(f"timed out waiting for {what}")
+
+
+def start_xvfb():
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                             "-nolisten", "tcp", "-br"], pass_fds=(write_end,),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as pipe:
+        number = pipe.readline().strip()
+    if not number:
+        xvfb.wait()
+        raise RuntimeError("Xvfb did not start")
+    return xvfb, int(number)
+
+
+def stop(process, name):
+    if process is None or process.poll() is not None:
+        return
+    process.send_signal(signal.SIGTERM)
+    try:
+        process.wait(5)
+    except subprocess.TimeoutExpired:
+        print(f"{name} did not end on SIGTERM; killed")
+        process.kill()
+        process.wait()
+
+
+def outer(program):
+    """Xvfb, then this script again inside dbus-run-session."""
+    for tool in ("Xvfb", "dbus-run-session", BUS_LAUNCHER):
+        if shutil.which(tool) is None and not os.access(tool, os.X_OK):
+            print(f"SKIP: {tool} is not installed")
+            return SKIP
+    probe = subprocess.run([sys.executable, "-c", "import pyatspi"], capture_output=True)
+    if probe.returncode != 0:
+        print(f"SKIP: pyatspi is not importable by {sys.executable}")
+        return SKIP
+    xvfb, display = start_xvfb()
+    inner = None
+    try:
+        env = dict(os.environ, DISPLAY=f":{display}")
+        for name in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS"):
+            env.pop(name, None)
+        # A session of its own: its own process group, so a timeout ends all of it.
+        inner = subprocess.Popen(["dbus-run-session", "--", sys.executable, __file__, "--inside",
+                                  program], env=env, start_new_session=True)
+        try:
+            return inner.wait(OVERALL_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            print(f"FAIL: no result after {OVERALL_TIMEOUT} s")
+            os.killpg(inner.pid, signal.SIGKILL)
+            inner.wait()
+            return 1
+    finally:
+        if inner is not None and inner.poll() is None:
+            os.killpg(inner.pid, signal.SIGKILL)
+            inner.wait()
+        stop(xvfb, "Xvfb")
+
+
+# --- inside the D-Bus session --------------------------------------------------------------
+
+def find(root, role_name, name, skip_tables=True, depth=0):
+    """The first descendant with the role and name; never enumerates a table's cells."""
+    if root is None or depth > 30:
+        return None
+    if root.getRoleName() == role_name and root.name == name:
+        return root
+    if skip_tables and root.getRoleName() == "table":
+        return None
+    for i in range(root.childCount):
+        found = find(root.getChildAtIndex(i), role_name, name, skip_tables, depth + 1)
+        if found is not None:
+            return found
+    return None
+
+
+def dump(node, depth=0):
+    """What the program shows on the bus, for a failure's log; tables not entered."""
+    if node is None or depth > 6:
+        return
+    print("  " * depth + f"{node.getRoleName()}: {node.name!r} ({node.childCount} children)")
+    if node.getRoleName() != "table":
+        for i in range(node.childCount):
+            dump(node.getChildAtIndex(i), depth + 1)
+
+
+def press(button):
+    action = button.queryAction()
+    names = [action.getName(i) for i in range(action.nActions)]
+    if "Press" not in names:
+        raise AssertionError(f"{button.name!r} offers no press action, only {names}")
+    action.doAction(names.index("Press"))
+
+
+def inside(program):
+    import pyatspi
+    from gi.repository import GLib
+
+    failures = []
+    seen = []  # (event type, role of source, name of source)
+
+    def check(condition, message):
+        if not condition:
+            failures.append(message)
+            print("FAIL:", message)
+
+    context = GLib.MainContext.default()
+
+    def pump():
+        while context.iteration(False):
+            pass
+
+    launcher = subprocess.Popen([BUS_LAUNCHER, "--launch-immediately"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    app = None
+    try:
+        def bus_up():
+            r = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                                "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
+                               capture_output=True, text=True)
+            return r.returncode == 0 and "unix:" in r.stdout
+        wait_for(bus_up, 20, "the AT-SPI bus")
+
+        env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                   QT_ACCESSIBILITY="1", LANG="de_DE.UTF-8", LC_ALL="de_DE.UTF-8")
+        app = subprocess.Popen([program], env=env)
+
+        def on_event(event):
+            try:
+                seen.append((event.type, event.source.getRoleName(), event.source.name))
+            except Exception:  # the source may be gone already
+                seen.append((event.type, None, None))
+
+        listener = pyatspi.Registry
+        for kind in ("object:state-changed:focused", "object:property-change:accessible-name"):
+            listener.registerEventListener(on_event, kind)
+
+        desktop = pyatspi.Registry.getDesktop(0)
+
+        def gauss_app():
+            for i in range(desktop.childCount):
+                child = desktop.getChildAtIndex(i)
+                if child is not None and child.name == "gauss":
+                    return child
+            return None
+        application = wait_for(gauss_app, 30, "the program on the AT-SPI bus", pump)
+        try:
+            window = wait_for(lambda: find(application, "frame",
+                                           "Gaussverfahren für lineare Gleichungssysteme"),
+                              20, "the main window", pump)
+        except AssertionError:
+            dump(application)
+            raise
+
+        # What a screen reader finds: role and German name of every control.
+        expected = [("table", "Koeffizienten A"), ("table", "Lösung x"),
+                    ("table", "rechte Seite b"), ("spin button", "Anzahl der Gleichungen"),
+                    ("push button", "löse das Gleichungssystem"), ("push button", "Beispiel"),
+                    ("label", "mal"), ("label", "gleich"), ("label", "Anzahl der Gleichungen")]
+        controls = {}
+        for role, name in expected:
+            control = find(window, role, name)
+            check(control is not None, f"no {role} named {name!r}")
+            print(f"{role}: {name!r}" + ("" if control is None else
+                                          f" ({control.description!r})" if control.description
+                                          else ""))
+            controls[name] = control
+        feld_a, feld_x = controls["Koeffizienten A"], controls["Lösung x"]
+        if failures:
+            return 1
+
+        press(controls["Beispiel"])
+        x_table = feld_x.queryTable()
+        wait_for(lambda: x_table.nRows == 3, 10, "three rows in the solution table", pump)
+        # Cells asked for before the solve announce their new text when it arrives.
+        cells = [x_table.getAccessibleAt(r, 0) for r in range(3)]
+        check([c.name for c in cells] == ["", "", ""], "the solution is empty before Rechne")
+        press(controls["löse das Gleichungssystem"])
+        wait_for(lambda: x_table.getAccessibleAt(2, 0).name == "1", 10, "the solution", pump)
+        solution = [x_table.getAccessibleAt(r, 0).name for r in range(3)]
+        print(f"Lösung x: rows {x_table.nRows}, columns {x_table.nColumns}, cells {solution}")
+        check(solution == ["3", "-2", "1"], f"solution {solution}, expected 3, -2, 1")
+        check(all(x_table.getAccessibleAt(r, 0).getRoleName() == "table cell" for r in range(3)),
+              "the solution's cells are table cells")
+        row_headers = [x_table.getRowHeader(r).name for r in range(3)]
+        print(f"Lösung x: row headers {row_headers}")
+        check(row_headers == ["X1", "X2", "X3"], f"row headers {row_headers}")
+        pump()
+        renamed = {n for (t, role, n) in seen
+                   if t.startswith("object:property-change:accessible-name") and role == "table cell"}
+        check({"3", "-2", "1"} <= renamed, f"name changes seen for {sorted(renamed)}")
+
+        a_table = feld_a.queryTable()
+        print(f"Koeffizienten A: rows {a_table.nRows}, columns {a_table.nColumns}")
+        check((a_table.nRows, a_table.nColumns) == (3, 3), "FeldA is 3 x 3")
+        col_headers = [a_table.getColumnHeader(c).name for c in range(3)]
+        a_rows = [a_table.getRowHeader(r).name for r in range(3)]
+        print(f"Koeffizienten A: column headers {col_headers}, row headers {a_rows}")
+        check(col_headers == ["1", "2", "3"] and a_rows == ["1", "2", "3"], "FeldA's headers")
+        # Row 1, column 2 of the body: the reader's "Zeile 2, Spalte 3", under the headers
+        # "2" and "3".
+        cell = a_table.getAccessibleAt(1, 2)
+        index = a_table.getIndexAt(1, 2)
+        position = (a_table.getRowAtIndex(index), a_table.getColumnAtIndex(index))
+        print(f"Koeffizienten A cell (1, 2): {cell.getRoleName()} {cell.name!r}, child {index}, "
+              f"position {position}, headers {a_table.getRowHeader(1).name!r}, "
+              f"{a_table.getColumnHeader(2).name!r}")
+        check(position == (1, 2), f"position {position}")
+        check(a_table.getRowHeader(1).getRoleName() == "table row header", "a row header role")
+
+        # Focusing a cell makes it current: the reader hears the cell, not only the table. With
+        # no window manager on the display, the window is given the input focus by hand first.
+        if shutil.which("xdotool") is None:
+            print("SKIP: the focus check needs xdotool")
+            return 1 if failures else 0
+        subprocess.run(["xdotool", "search", "--name", "Gaussverfahren", "windowfocus"],
+                       timeout=10, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(lambda: window.getState().contains(pyatspi.STATE_ACTIVE), 10,
+                 "the window to be active", pump)
+        seen.clear()
+        cell.queryComponent().grabFocus()
+        wait_for(lambda: any(t == "object:state-changed:focused" and role == "table cell"
+                             and n == cell.name for (t, role, n) in seen), 10,
+                 "the focus event of the current cell", pump)
+        check(cell.getState().contains(pyatspi.STATE_FOCUSED), "the current cell is focused")
+        print(f"focus: table cell {cell.name!r} (Zeile 2, Spalte 3)")
+
+        check(app.poll() is None, "the program is still running")
+    except AssertionError as e:
+        failures.append(str(e))
+        print("FAIL:", e)
+    finally:
+        stop(app, "gauss")
+        stop(launcher, "at-spi-bus-launcher")
+    return 1 if failures else 0
+
+
+def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--inside":
+        return inside(sys.argv[2])
+    if len(sys.argv) != 2:
+        print(__doc__)
+        return 2
+    return outer(sys.argv[1])
+
+
+if __name__ == "__main__":
+    sys.exit(main())

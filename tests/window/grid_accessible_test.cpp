@@ -1,0 +1,237 @@
+// The grids as assistive technology sees them, offscreen: Qt's accessibility interfaces
+// queried directly. Offscreen Qt has no active accessibility, and QAccessible drops every
+// event then (an update handler included), so the events are checked through AT-SPI by the
+// end-to-end test.
+#include <QAccessible>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+#include <limits>
+#include <memory>
+
+#include "window/grid_accessible.h"
+#include "window/main_window.h"
+#include "window/speed_button.h"
+#include "window/spin_edit.h"
+#include "window/string_grid.h"
+
+using namespace gauss;
+
+namespace {
+
+constexpr std::int32_t MaxCount = std::numeric_limits<std::int32_t>::max();
+
+// FeldA for five equations: 6 x 6, labels 1..5 across row 0 and down column 0.
+TextTable coefficientTable() {
+  TextTable t(6, 6);
+  t.writeColumnLabels(5);
+  t.writeRowLabels(5);
+  return t;
+}
+
+}  // namespace
+
+class GridAccessibleTest : public QObject {
+  Q_OBJECT
+
+ private:
+  // A grid shown in an active window, with the keyboard focus.
+  struct GridWindow {
+    explicit GridWindow(TextTable t, StringGrid::Options options) : table(std::move(t)) {
+      grid = new StringGrid(table, options, &window);
+      grid->setGeometry(16, 16, 361, 250);
+      window.resize(400, 300);
+      window.show();
+      window.activateWindow();
+      active = QTest::qWaitForWindowActive(&window);
+      grid->setFocus();
+    }
+    QAccessibleInterface* iface() const { return QAccessible::queryAccessibleInterface(grid); }
+    QAccessibleTableInterface* tableIface() const { return iface()->tableInterface(); }
+    TextTable table;
+    QWidget window;
+    StringGrid* grid = nullptr;
+    bool active = false;
+  };
+
+  static QString name(QAccessibleInterface* iface) {
+    return iface != nullptr ? iface->text(QAccessible::Name) : QStringLiteral("<none>");
+  }
+ private slots:
+  void aTableOfBodyCellsWithHeaders() {
+    TextTable t = coefficientTable();
+    t.setCell(3, 2, "1,5");
+    GridWindow w(std::move(t), {.editing = true, .tabs = true});
+    QAccessibleInterface* iface = w.iface();
+    QCOMPARE(iface->role(), QAccessible::Table);
+    QAccessibleTableInterface* table = w.tableIface();
+    QVERIFY(table != nullptr);
+    QCOMPARE(table->rowCount(), 5);
+    QCOMPARE(table->columnCount(), 5);
+
+    // Row 1, column 2 of the body is cell [3, 2]: "Zeile 2, Spalte 3".
+    QAccessibleInterface* cell = table->cellAt(1, 2);
+    QVERIFY(cell != nullptr);
+    QCOMPARE(cell->role(), QAccessible::Cell);
+    QCOMPARE(name(cell), QStringLiteral("1,5"));
+    QAccessibleTableCellInterface* position = cell->tableCellInterface();
+    QCOMPARE(position->rowIndex(), 1);
+    QCOMPARE(position->columnIndex(), 2);
+    QCOMPARE(position->table(), iface);
+    QCOMPARE(cell->parent(), iface);
+    QCOMPARE(position->rowHeaderCells().size(), 1);
+    QCOMPARE(position->rowHeaderCells()[0]->role(), QAccessible::RowHeader);
+    QCOMPARE(name(position->rowHeaderCells()[0]), QStringLiteral("2"));
+    QCOMPARE(position->columnHeaderCells()[0]->role(), QAccessible::ColumnHeader);
+    QCOMPARE(name(position->columnHeaderCells()[0]), QStringLiteral("3"));
+    QCOMPARE(table->rowDescription(1), QStringLiteral("2"));
+    QCOMPARE(table->columnDescription(2), QStringLiteral("3"));
+    QVERIFY(table->cellAt(5, 0) == nullptr);
+    QVERIFY(table->cellAt(0, -1) == nullptr);
+
+    // Children run row by row over the whole grid, headers included; asked twice, a cell is
+    // the same interface.
+    QCOMPARE(iface->childCount(), 36);
+    QCOMPARE(iface->child(2 * 6 + 3), cell);
+    QCOMPARE(iface->indexOfChild(cell), 2 * 6 + 3);
+    QCOMPARE(iface->child(3)->role(), QAccessible::ColumnHeader);
+    QVERIFY(iface->child(36) == nullptr);
+    QCOMPARE(iface->childAt(w.grid->viewport()->mapToGlobal(w.grid->cellRect(3, 2).center()).x(),
+                            w.grid->viewport()->mapToGlobal(w.grid->cellRect(3, 2).center()).y()),
+             cell);
+  }
+
+  void theLargestTableIsAskedForCellsOnly() {
+    TextTable t(2, MaxCount, "X");
+    t.writeRowLabels(MaxCount - 1);
+    t.setCell(1, MaxCount - 1, "-2");
+    GridWindow w(std::move(t), {.horizontalScrollBar = false});
+    QAccessibleTableInterface* table = w.tableIface();
+    QCOMPARE(table->rowCount(), MaxCount - 1);
+    QCOMPARE(table->columnCount(), 1);
+    // 2 x 2147483647 cells: the count is clamped, the far cells have no index.
+    QCOMPARE(w.iface()->childCount(), std::numeric_limits<int>::max());
+    QAccessibleInterface* last = table->cellAt(MaxCount - 2, 0);
+    QCOMPARE(name(last), QStringLiteral("-2"));
+    QCOMPARE(name(last->tableCellInterface()->rowHeaderCells()[0]), QStringLiteral("X2147483646"));
+    QCOMPARE(w.iface()->indexOfChild(last), -1);
+    QVERIFY(last->state().offscreen);
+
+    // The cache stays bounded, and the ids of dropped cells are released.
+    const QAccessible::Id first = QAccessible::uniqueId(table->cellAt(0, 0));
+    for (int row = 1; row <= 5000; ++row) {
+      QVERIFY(table->cellAt(row * 1000, 0) != nullptr);
+    }
+    auto* grid = static_cast<GridAccessible*>(w.iface());
+    QVERIFY(grid->cachedCellCount() <= GridAccessible::CellCacheSize);
+    QVERIFY(QAccessible::accessibleInterface(first) == nullptr);
+  }
+
+  void theCurrentCellIsTheFocusedChild() {
+    GridWindow w(coefficientTable(), {.editing = true, .tabs = true});
+    QVERIFY(w.active);
+    QAccessibleTableInterface* table = w.tableIface();
+    QCOMPARE(w.iface()->focusChild(), table->cellAt(0, 0));
+    QVERIFY(table->cellAt(0, 0)->state().focused);
+
+    QTest::keyClick(w.grid, Qt::Key_Right);
+    QAccessibleInterface* moved = table->cellAt(0, 1);
+    QCOMPARE(w.iface()->focusChild(), moved);
+    QVERIFY(!table->cellAt(0, 0)->state().focused);
+    QVERIFY(moved->state().selected);
+
+    // Typing opens the editor: editable text, the cell's one child, named by its position.
+    QTest::keyClicks(w.grid, QStringLiteral("7"));
+    QVERIFY(w.grid->isEditing());
+    QAccessibleInterface* editor = w.iface()->focusChild();
+    QCOMPARE(editor->role(), QAccessible::EditableText);
+    QCOMPARE(editor->text(QAccessible::Name), QStringLiteral("Zeile 1, Spalte 2"));
+    QCOMPARE(moved->childCount(), 1);
+    QCOMPARE(moved->child(0), editor);
+    // The cell's text follows every keystroke.
+    QCOMPARE(name(moved), QStringLiteral("7"));
+    // Closing the editor gives the focus back to the cell.
+    QTest::keyClick(editor->object() != nullptr ? static_cast<QWidget*>(editor->object()) : w.grid,
+                    Qt::Key_Return);
+    QVERIFY(!w.grid->isEditing());
+    QCOMPARE(w.iface()->focusChild(), moved);
+    QCOMPARE(moved->childCount(), 0);
+  }
+
+  void changesOfTextsAndCounts() {
+    GridWindow w(coefficientTable(), {.editing = true, .tabs = true});
+    QAccessibleTableInterface* table = w.tableIface();
+    QAccessibleInterface* far = table->cellAt(4, 4);  // [5, 5]
+    // A command writes a block; the cells asked for before read the new texts.
+    {
+      const TextTable::Batch batch(w.table);
+      for (int c = 1; c <= 5; ++c) {
+        for (int r = 1; r <= 5; ++r) {
+          w.table.setCell(c, r, "1");
+        }
+      }
+    }
+    QCOMPARE(name(far), QStringLiteral("1"));
+
+    // Shrinking: the counts follow, cells outside them are dropped.
+    const QAccessible::Id farId = QAccessible::uniqueId(far);
+    w.table.setColCount(3);
+    w.table.setRowCount(3);
+    QCOMPARE(table->rowCount(), 2);
+    QCOMPARE(table->columnCount(), 2);
+    QVERIFY(QAccessible::accessibleInterface(farId) == nullptr);
+    QCOMPARE(w.iface()->childCount(), 9);
+    // Growing again shows the kept texts in new interfaces.
+    w.table.setColCount(6);
+    w.table.setRowCount(6);
+    QCOMPARE(name(table->cellAt(4, 4)), QStringLiteral("1"));
+  }
+
+  void theMainWindowsControlsHaveGermanNamesAndRoles() {
+    TGauss window([] { return QStringLiteral(","); });
+    window.showCentred();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const auto iface = [&](const char* objectName) {
+      QWidget* w = window.findChild<QWidget*>(QString::fromLatin1(objectName));
+      return QAccessible::queryAccessibleInterface(w);
+    };
+    const struct {
+      const char* object;
+      QString name;
+      QAccessible::Role role;
+    } expected[] = {
+        {"FeldA", QStringLiteral("Koeffizienten A"), QAccessible::Table},
+        {"FeldX", QStringLiteral("Lösung x"), QAccessible::Table},
+        {"FeldB", QStringLiteral("rechte Seite b"), QAccessible::Table},
+        {"SpinEditN", QStringLiteral("Anzahl der Gleichungen"), QAccessible::SpinBox},
+        {"Rechne", QStringLiteral("löse das Gleichungssystem"), QAccessible::Button},
+        {"Beispiel", QStringLiteral("Beispiel"), QAccessible::Button},
+        {"LabelMal", QStringLiteral("mal"), QAccessible::StaticText},
+        {"Label1", QStringLiteral("gleich"), QAccessible::StaticText},
+        {"Label2", QStringLiteral("Anzahl der Gleichungen"), QAccessible::StaticText},
+    };
+    for (const auto& e : expected) {
+      QCOMPARE(name(iface(e.object)), e.name);
+      QCOMPARE(iface(e.object)->role(), e.role);
+    }
+    QCOMPARE(iface("Beispiel")->text(QAccessible::Description), QStringLiteral("Standardaufgabe"));
+
+    // Both buttons press through their action; Rechne leaves the focus where it was.
+    QAccessibleActionInterface* beispiel = iface("Beispiel")->actionInterface();
+    QVERIFY(beispiel->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    beispiel->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_COMPARE(window.core().n(), 3);
+    QWidget* focused = QApplication::focusWidget();
+    iface("Rechne")->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_COMPARE(window.core().FeldX.cell(1, 3), std::string("1"));
+    QCOMPARE(QApplication::focusWidget(), focused);
+    QAccessibleTableInterface* x = iface("FeldX")->tableInterface();
+    QCOMPARE(name(x->cellAt(0, 0)), QStringLiteral("3"));
+    QCOMPARE(name(x->cellAt(1, 0)), QStringLiteral("-2"));
+    QCOMPARE(name(x->cellAt(2, 0)), QStringLiteral("1"));
+  }
+};
+
+QTEST_MAIN(GridAccessibleTest)
+#include "grid_accessible_test.moc"

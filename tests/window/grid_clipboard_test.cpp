@@ -1,0 +1,269 @@
+// Blocks through the clipboard in the main window's grids, offscreen: Ctrl+C copies the
+// selection as tab- and newline-separated text, Ctrl+V pastes such a block from the current
+// cell on in FeldA and FeldB, and the context menu offers the same.
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QtTest>
+#include <memory>
+#include <string>
+
+#include "window/main_window.h"
+#include "window/speed_button.h"
+#include "window/string_grid.h"
+
+using namespace gauss;
+
+namespace {
+
+QPoint cellCentre(int col, int row) {
+  return {col * (StringGrid::DefaultColWidth + StringGrid::GridLineWidth) +
+              StringGrid::DefaultColWidth / 2,
+          row * (StringGrid::DefaultRowHeight + StringGrid::GridLineWidth) +
+              StringGrid::DefaultRowHeight / 2};
+}
+
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QTest::keyClick(static_cast<QWidget*>(nullptr), key, modifiers);
+}
+
+QClipboard* clipboard() {
+  return QGuiApplication::clipboard();
+}
+
+}  // namespace
+
+class GridClipboardTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TGauss> window;
+
+  StringGrid* grid(const char* name) {
+    auto* g = window->findChild<StringGrid*>(QString::fromLatin1(name));
+    if (g == nullptr) {
+      qFatal("no grid %s", name);
+    }
+    return g;
+  }
+  const TextTable& table(const char* name) {
+    const GaussCore& core = window->core();
+    const std::string_view n = name;
+    return n == "FeldA" ? core.FeldA : n == "FeldB" ? core.FeldB : core.FeldX;
+  }
+  QString cell(const char* name, int col, int row) {
+    return QString::fromStdString(table(name).cell(col, row));
+  }
+  void clickCell(const char* name, int col, int row, Qt::KeyboardModifiers mods = {}) {
+    QTest::mouseClick(grid(name)->viewport(), Qt::LeftButton, mods, cellCentre(col, row));
+  }
+  // Browsing with [col, row] current and the keyboard focus (a click on the current cell
+  // would open its editor).
+  void focusCell(const char* name, int col, int row) {
+    grid(name)->setFocus(Qt::OtherFocusReason);
+    grid(name)->setCurrentCell(col, row);
+    QVERIFY(grid(name)->hasFocus());
+    QVERIFY(!grid(name)->isEditing());
+  }
+  void solveExample() {
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Beispiel")), Qt::LeftButton);
+    QTest::mouseClick(window->findChild<SpeedButton*>(QStringLiteral("Rechne")), Qt::LeftButton);
+    QCOMPARE(cell("FeldX", 1, 1), QStringLiteral("3"));
+  }
+  // Opens the grid's context menu over cell [col, row] and returns it (it pops up without a
+  // nested event loop).
+  QMenu* contextMenu(const char* name, int col, int row) {
+    StringGrid* g = grid(name);
+    // A closed menu is deleted later; it must not be found instead of the new one.
+    qDeleteAll(g->findChildren<QMenu*>(QStringLiteral("GridContextMenu")));
+    const QPoint pos = cellCentre(col, row);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, g->viewport()->mapToGlobal(pos));
+    QApplication::sendEvent(g->viewport(), &event);
+    return g->findChild<QMenu*>(QStringLiteral("GridContextMenu"));
+  }
+
+ private slots:
+  void init() {
+    window = std::make_unique<TGauss>([] { return QStringLiteral(","); });
+    window->showCentred();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QVERIFY(grid("FeldA")->hasFocus());
+  }
+  void cleanup() { window.reset(); }
+
+  void copyGivesTheSelectionAsTabsAndNewlines() {
+    solveExample();
+    // The solution pastes into a spreadsheet as a column.
+    clickCell("FeldX", 1, 1);
+    clickCell("FeldX", 1, 3, Qt::ShiftModifier);
+    press(Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(clipboard()->text(), QStringLiteral("3\n-2\n1"));
+
+    // Nothing selected: the current cell alone, its text as it stands.
+    clickCell("FeldA", 2, 1);
+    press(Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(clipboard()->text(), cell("FeldA", 2, 1));
+
+    // A rectangle selected by Shift+arrows in FeldA, row by row.
+    press(Qt::Key_Right, Qt::ShiftModifier);
+    press(Qt::Key_Down, Qt::ShiftModifier);
+    press(Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(clipboard()->text(), cell("FeldA", 2, 1) + '\t' + cell("FeldA", 3, 1) + '\n' +
+                                      cell("FeldA", 2, 2) + '\t' + cell("FeldA", 3, 2));
+  }
+
+  void pasteWritesTheBlockFromTheCurrentCell_data() {
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<QPoint>("at");  // [col, row] made current first
+    QTest::addColumn<QString>("text");
+    // "col,row=text"; every body cell held "o" before, so "o" marks a cell left alone.
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("block at an offset, CRLF")
+        << "FeldA" << QPoint(2, 3) << "1\t2\r\n3\t4\r\n"
+        << QStringList{"2,3=1", "3,3=2", "2,4=3", "3,4=4", "4,3=o", "2,5=o", "1,3=o", "2,2=o"};
+    QTest::newRow("ragged rows, LF")
+        << "FeldA" << QPoint(1, 1) << "1\t2\t3\n4\n5\t6"
+        << QStringList{"1,1=1", "2,1=2", "3,1=3", "1,2=4", "2,2=o", "1,3=5", "2,3=6", "3,3=o"};
+    QTest::newRow("trailing newline adds no row") << "FeldB" << QPoint(1, 2) << "7\n8\n"
+                                                  << QStringList{"1,2=7", "1,3=8", "1,4=o"};
+    QTest::newRow("single value fills the current cell only")
+        << "FeldB" << QPoint(1, 4) << "2,5" << QStringList{"1,4=2,5", "1,5=o", "1,3=o"};
+    QTest::newRow("empty cells are written empty")
+        << "FeldA" << QPoint(1, 1) << "\tx" << QStringList{"1,1=", "2,1=x", "3,1=o"};
+    // Pasted text does not pass FeldAKeyPress: its full stop stays.
+    QTest::newRow("full stop kept")
+        << "FeldA" << QPoint(4, 4) << "2.5\t-1.25" << QStringList{"4,4=2.5", "5,4=-1.25"};
+  }
+  void pasteWritesTheBlockFromTheCurrentCell() {
+    QFETCH(QString, grid);
+    QFETCH(QPoint, at);
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+    const QByteArray name = grid.toLatin1();
+    TextTable& t = name == "FeldA" ? window->core().FeldA : window->core().FeldB;
+    for (int c = 1; c < t.colCount(); ++c) {
+      for (int r = 1; r < t.rowCount(); ++r) {
+        t.setCell(c, r, "o");
+      }
+    }
+    focusCell(name, at.x(), at.y());
+    clipboard()->setText(text);
+    press(Qt::Key_V, Qt::ControlModifier);
+    QVERIFY(!this->grid(name)->isEditing());
+    for (const QString& e : expected) {
+      const qsizetype eq = e.indexOf('=');
+      const QStringList address = e.left(eq).split(',');
+      QCOMPARE(cell(name, address[0].toInt(), address[1].toInt()), e.mid(eq + 1));
+    }
+    QCOMPARE(window->core().n(), 5);
+  }
+
+  void pasteBeyondTheCurrentSizeShowsWhenNGrows() {
+    clickCell("FeldA", 5, 5);
+    clipboard()->setText(QStringLiteral("1\t2\n3\t4"));
+    press(Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(cell("FeldA", 5, 5), QStringLiteral("1"));
+    QCOMPARE(cell("FeldA", 6, 6), QStringLiteral("4"));
+    // N and the counts stay; the store keeps the rest.
+    QCOMPARE(window->core().n(), 5);
+    QCOMPARE(table("FeldA").colCount(), 6);
+    QVERIFY(!table("FeldA").isBodyCell(6, 6));
+    window->core().SpinEditN.setText("6");
+    QVERIFY(table("FeldA").isBodyCell(6, 6));
+    QCOMPARE(grid("FeldA")->cellText(6, 6), QStringLiteral("4"));
+  }
+
+  void inAnOpenEditorCtrlVIsTheEditorsPaste() {
+    press(Qt::Key_Return);
+    QVERIFY(grid("FeldA")->isEditing());
+    clipboard()->setText(QStringLiteral("1\t2"));
+    press(Qt::Key_V, Qt::ControlModifier);
+    QVERIFY(grid("FeldA")->isEditing());
+    QCOMPARE(cell("FeldA", 2, 1), QString());  // no block
+    QVERIFY(cell("FeldA", 1, 1).startsWith('1'));
+  }
+
+  void feldXTakesNoPaste() {
+    solveExample();
+    clickCell("FeldX", 1, 2);
+    clipboard()->setText(QStringLiteral("9\n9"));
+    press(Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(cell("FeldX", 1, 2), QStringLiteral("-2"));
+    QCOMPARE(cell("FeldX", 1, 3), QStringLiteral("1"));
+    QMenu* menu = contextMenu("FeldX", 1, 2);
+    QVERIFY(menu != nullptr);
+    QCOMPARE(menu->actions().size(), 1);
+    QCOMPARE(menu->actions()[0]->text(), QStringLiteral("Kopieren\tStrg+C"));
+    menu->close();
+  }
+
+  void aClipboardWithoutTextChangesNothing() {
+    window->core().FeldA.setCell(1, 1, "x");
+    auto* data = new QMimeData;
+    data->setImageData(QImage(4, 4, QImage::Format_RGB32));
+    clipboard()->setMimeData(data);
+    press(Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(cell("FeldA", 1, 1), QStringLiteral("x"));
+    clipboard()->clear();
+    press(Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(cell("FeldA", 1, 1), QStringLiteral("x"));
+    QVERIFY(!grid("FeldA")->isEditing());
+  }
+
+  void contextMenuCopiesAndPastes() {
+    focusCell("FeldB", 1, 1);
+    clipboard()->setText(QStringLiteral("4\n5"));
+    QMenu* menu = contextMenu("FeldB", 1, 1);
+    QVERIFY(menu != nullptr);
+    QCOMPARE(menu->actions().size(), 2);
+    QCOMPARE(menu->actions()[0]->text(), QStringLiteral("Kopieren\tStrg+C"));
+    QCOMPARE(menu->actions()[1]->text(), QStringLiteral("Einfügen\tStrg+V"));
+    QVERIFY(menu->actions()[1]->isEnabled());
+    menu->actions()[1]->trigger();
+    menu->close();
+    QCOMPARE(cell("FeldB", 1, 1), QStringLiteral("4"));
+    QCOMPARE(cell("FeldB", 1, 2), QStringLiteral("5"));
+
+    clipboard()->clear();
+    menu = contextMenu("FeldB", 1, 2);
+    QVERIFY(!menu->actions()[1]->isEnabled());
+    menu->actions()[0]->trigger();
+    menu->close();
+    QCOMPARE(clipboard()->text(), QStringLiteral("4"));
+  }
+
+  // Measured, not asserted: the time shows in the test log.
+  void pasteOfAMillionCells() {
+    QString text;
+    text.reserve(8 * 1000 * 1000);
+    for (int r = 0; r < 1000; ++r) {
+      for (int c = 0; c < 1000; ++c) {
+        if (c != 0) {
+          text += '\t';
+        }
+        text += QString::number(r % 10) + ',' + QString::number(c % 10);
+      }
+      text += QStringLiteral("\r\n");
+    }
+    clipboard()->setText(text);
+    QElapsedTimer timer;
+    timer.start();
+    press(Qt::Key_V, Qt::ControlModifier);
+    const qint64 pasted = timer.elapsed();
+    QApplication::processEvents();  // the one repaint
+    qInfo("Ctrl+V of 1000 x 1000 cells: %lld ms, with the repaint %lld ms", pasted,
+          timer.elapsed());
+    QCOMPARE(cell("FeldA", 1000, 1000), QStringLiteral("9,9"));
+    QCOMPARE(cell("FeldA", 1001, 1000), QString());
+    QCOMPARE(window->core().n(), 5);
+  }
+};
+
+QTEST_MAIN(GridClipboardTest)
+#include "grid_clipboard_test.moc"

@@ -1,0 +1,524 @@
+#include "window/grid_accessible.h"
+
+#include <QAccessible>
+#include <QEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "window/spin_edit.h"
+#include "window/string_grid.h"
+
+namespace gauss {
+
+namespace {
+
+constexpr std::int64_t IntMax = std::numeric_limits<int>::max();
+
+std::int64_t cellKey(std::int32_t col, std::int32_t row) {
+  return (std::int64_t{row} << 32) | static_cast<std::uint32_t>(col);
+}
+
+// One cell of a grid: a body cell (Cell, with the table-cell interface) or a header cell
+// (ColumnHeader for row 0, RowHeader for column 0). It has no QObject of its own; it reads the
+// grid whenever it is asked, so it never shows a stale text.
+class GridCellAccessible : public QAccessibleInterface,
+                           public QAccessibleTableCellInterface,
+                           public QAccessibleActionInterface {
+ public:
+  GridCellAccessible(StringGrid* grid, std::int32_t col, std::int32_t row)
+      : grid_(grid), col_(col), row_(row) {}
+
+  StringGrid* grid() const { return grid_.data(); }
+  std::int32_t col() const { return col_; }
+  std::int32_t row() const { return row_; }
+
+  bool isValid() const override {
+    return grid_ && col_ < grid_->table().colCount() && row_ < grid_->table().rowCount();
+  }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override { return grid_ ? grid_->window()->windowHandle() : nullptr; }
+  void* interface_cast(QAccessible::InterfaceType t) override {
+    if (t == QAccessible::TableCellInterface && isBody()) {
+      return static_cast<QAccessibleTableCellInterface*>(this);
+    }
+    if (t == QAccessible::ActionInterface && isBody()) {
+      return static_cast<QAccessibleActionInterface*>(this);
+    }
+    return nullptr;
+  }
+
+  QAccessibleInterface* childAt(int x, int y) const override {
+    QAccessibleInterface* editor = openEditor();
+    return editor != nullptr && editor->rect().contains(x, y) ? editor : nullptr;
+  }
+  QAccessibleInterface* parent() const override {
+    return grid_ ? QAccessible::queryAccessibleInterface(grid_.data()) : nullptr;
+  }
+  // The open cell editor is the current cell's one child.
+  QAccessibleInterface* child(int index) const override {
+    return index == 0 ? openEditor() : nullptr;
+  }
+  int childCount() const override { return openEditor() != nullptr ? 1 : 0; }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    return child != nullptr && child == openEditor() ? 0 : -1;
+  }
+
+  QString text(QAccessible::Text t) const override {
+    if (!isValid() || (t != QAccessible::Name && t != QAccessible::Value)) {
+      return {};
+    }
+    return grid_->cellText(col_, row_);
+  }
+  // Texts are written by typing into the cell editor, never behind the key-press handler.
+  void setText(QAccessible::Text, const QString&) override {}
+  QRect rect() const override {
+    if (!isValid()) {
+      return {};
+    }
+    const QRect r = grid_->cellRect(col_, row_);
+    return r.isEmpty() ? QRect() : QRect(grid_->viewport()->mapToGlobal(r.topLeft()), r.size());
+  }
+  QAccessible::Role role() const override {
+    if (isBody() || !isValid()) {
+      return QAccessible::Cell;
+    }
+    return row_ < grid_->table().fixedRows() ? QAccessible::ColumnHeader : QAccessible::RowHeader;
+  }
+  QAccessible::State state() const override {
+    QAccessible::State s;
+    if (!isValid()) {
+      s.invalid = true;
+      return s;
+    }
+    if (grid_->cellRect(col_, row_).isEmpty()) {
+      s.invisible = true;
+      s.offscreen = true;
+    }
+    if (!isBody()) {
+      s.readOnly = true;
+      return s;
+    }
+    s.focusable = true;
+    s.selectable = true;
+    s.selected = isSelected();
+    s.focused = isCurrent() && grid_->hasFocus() && !grid_->isEditing();
+    s.readOnly = !grid_->acceptsPaste();
+    s.editable = grid_->acceptsPaste();
+    return s;
+  }
+
+  // QAccessibleTableCellInterface
+  bool isSelected() const override { return isValid() && grid_->selection().contains(col_, row_); }
+  QList<QAccessibleInterface*> columnHeaderCells() const override {
+    return headerCell(col_, 0, grid_->table().fixedRows() > 0);
+  }
+  QList<QAccessibleInterface*> rowHeaderCells() const override {
+    return headerCell(0, row_, grid_->table().fixedCols() > 0);
+  }
+  int columnIndex() const override { return col_ - grid_->table().fixedCols(); }
+  int rowIndex() const override { return row_ - grid_->table().fixedRows(); }
+  int columnExtent() const override { return 1; }
+  int rowExtent() const override { return 1; }
+  QAccessibleInterface* table() const override { return parent(); }
+
+  // QAccessibleActionInterface: focusing a cell makes it current, as a click would, without
+  // opening the editor.
+  QStringList actionNames() const override { return {setFocusAction()}; }
+  void doAction(const QString& name) override {
+    if (name == setFocusAction() && isValid()) {
+      grid_->setFocus(Qt::OtherFocusReason);
+      grid_->setCurrentCell(col_, row_);
+    }
+  }
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+ private:
+  bool isBody() const { return grid_ && grid_->table().isBodyCell(col_, row_); }
+  bool isCurrent() const { return grid_->currentColumn() == col_ && grid_->currentRow() == row_; }
+  QAccessibleInterface* openEditor() const {
+    if (!grid_ || !isCurrent() || grid_->cellEditor() == nullptr) {
+      return nullptr;
+    }
+    return QAccessible::queryAccessibleInterface(grid_->cellEditor());
+  }
+  QList<QAccessibleInterface*> headerCell(std::int32_t col, std::int32_t row, bool exists) const {
+    if (!isValid() || !exists) {
+      return {};
+    }
+    auto* table = static_cast<GridAccessible*>(parent());
+    QAccessibleInterface* header = table->cellInterface(col, row);
+    return header != nullptr ? QList<QAccessibleInterface*>{header}
+                             : QList<QAccessibleInterface*>{};
+  }
+
+  QPointer<StringGrid> grid_;
+  std::int32_t col_;
+  std::int32_t row_;
+};
+
+// The dimension selector is a line edit with arrow buttons; it is announced as a spin box.
+class SpinEditAccessible : public QAccessibleWidget {
+ public:
+  explicit SpinEditAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::SpinBox) {}
+};
+
+QAccessibleInterface* accessibleFactory(const QString& key, QObject* object) {
+  // A widget still being constructed reports a base class name; the key names the class the
+  // object has become.
+  if (key == QLatin1String("gauss::StringGrid")) {
+    if (auto* grid = qobject_cast<StringGrid*>(object)) {
+      return new GridAccessible(grid);
+    }
+  }
+  // The main window is a plain QWidget, which Qt would announce as a filler, not a frame.
+  if (key == QLatin1String("gauss::TGauss")) {
+    if (auto* w = qobject_cast<QWidget*>(object); w != nullptr && w->isWindow()) {
+      return new QAccessibleWidget(w, QAccessible::Window);
+    }
+  }
+  if (key == QLatin1String("gauss::SpinEdit")) {
+    if (auto* spin = qobject_cast<SpinEdit*>(object)) {
+      return new SpinEditAccessible(spin);
+    }
+  }
+  return nullptr;
+}
+
+// Forwards the grid's signals and its focus to the interface; destroyed with it, which ends
+// the connections.
+class Relay : public QObject {
+ public:
+  explicit Relay(std::function<void()> focusIn) : focusIn_(std::move(focusIn)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::FocusIn) {
+      // Qt announces the grid itself right after its focus-in event; the current cell comes
+      // after that, or the reader would land on the table instead of the cell.
+      QMetaObject::invokeMethod(
+          this, [this] { focusIn_(); }, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, e);
+  }
+
+ private:
+  std::function<void()> focusIn_;
+};
+
+}  // namespace
+
+void installGridAccessibility() {
+  static const bool installed = [] {
+    QAccessible::installFactory(accessibleFactory);
+    return true;
+  }();
+  (void)installed;
+}
+
+QString cellPositionText(const StringGrid& grid, std::int32_t col, std::int32_t row) {
+  return QStringLiteral("Zeile %1, Spalte %2")
+      .arg(std::int64_t{row} - grid.table().fixedRows() + 1)
+      .arg(std::int64_t{col} - grid.table().fixedCols() + 1);
+}
+
+GridAccessible::GridAccessible(StringGrid* grid)
+    : QAccessibleWidget(grid, QAccessible::Table),
+      relay_(std::make_unique<Relay>([this] { announceCurrentCell(); })) {
+  QObject* relay = relay_.get();
+  QObject::connect(grid, &StringGrid::currentCellChanged, relay, [this] { announceCurrentCell(); });
+  QObject::connect(grid, &StringGrid::cellsChanged, relay, [this](const CellRange& cells) {
+    announceCells(cells.col0, cells.row0, cells.col1, cells.row1);
+  });
+  QObject::connect(grid, &StringGrid::countsChanged, relay, [this] {
+    dropCellsOutsideCounts();
+    QAccessibleTableModelChangeEvent event(this->grid(),
+                                           QAccessibleTableModelChangeEvent::ModelReset);
+    QAccessible::updateAccessibility(&event);
+  });
+  grid->installEventFilter(relay);
+  // Made on the grid's first focus event, after its focus-in: the current cell is announced
+  // all the same.
+  if (grid->hasFocus()) {
+    QMetaObject::invokeMethod(
+        relay, [this] { announceCurrentCell(); }, Qt::QueuedConnection);
+  }
+}
+
+GridAccessible::~GridAccessible() {
+  relay_.reset();
+  for (const auto& [key, cached] : cells_) {
+    QAccessible::deleteAccessibleInterface(cached.id);
+  }
+}
+
+StringGrid* GridAccessible::grid() const {
+  return static_cast<StringGrid*>(widget());
+}
+
+void* GridAccessible::interface_cast(QAccessible::InterfaceType t) {
+  if (t == QAccessible::TableInterface) {
+    return static_cast<QAccessibleTableInterface*>(this);
+  }
+  return QAccessibleWidget::interface_cast(t);
+}
+
+QAccessibleInterface* GridAccessible::cellInterface(std::int32_t col, std::int32_t row) const {
+  const TextTable& table = grid()->table();
+  if (col < 0 || row < 0 || col >= table.colCount() || row >= table.rowCount()) {
+    return nullptr;
+  }
+  const std::int64_t key = cellKey(col, row);
+  if (const auto it = cells_.find(key); it != cells_.end()) {
+    if (QAccessibleInterface* iface = QAccessible::accessibleInterface(it->second.id)) {
+      uses_.splice(uses_.begin(), uses_, it->second.use);
+      return iface;
+    }
+    // Deleted behind our back (the cache of Qt going down): make it anew.
+    uses_.erase(it->second.use);
+    cells_.erase(it);
+  }
+  auto* iface = new GridCellAccessible(grid(), col, row);
+  const QAccessible::Id id = QAccessible::registerAccessibleInterface(iface);
+  uses_.push_front(key);
+  cells_.emplace(key, Cached{id, uses_.begin()});
+  while (cells_.size() > CellCacheSize) {
+    dropCell(uses_.back());
+  }
+  return iface;
+}
+
+void GridAccessible::dropCell(std::int64_t key) const {
+  const auto it = cells_.find(key);
+  if (it == cells_.end()) {
+    return;
+  }
+  const QAccessible::Id id = it->second.id;
+  uses_.erase(it->second.use);
+  cells_.erase(it);
+  QAccessible::deleteAccessibleInterface(id);
+}
+
+void GridAccessible::dropCellsOutsideCounts() {
+  const TextTable& table = grid()->table();
+  std::vector<std::int64_t> gone;
+  for (const auto& [key, cached] : cells_) {
+    const auto col = static_cast<std::int32_t>(key & 0xFFFFFFFF);
+    const auto row = static_cast<std::int32_t>(key >> 32);
+    if (col >= table.colCount() || row >= table.rowCount()) {
+      gone.push_back(key);
+    }
+  }
+  for (const std::int64_t key : gone) {
+    dropCell(key);
+  }
+}
+
+void GridAccessible::announceCurrentCell() const {
+  StringGrid* g = grid();
+  if (!g->hasFocus() || g->isEditing()) {
+    return;
+  }
+  if (QAccessibleInterface* cell = cellInterface(g->currentColumn(), g->currentRow())) {
+    QAccessibleEvent event(cell, QAccessible::Focus);
+    QAccessible::updateAccessibility(&event);
+  }
+}
+
+void GridAccessible::announceCells(std::int32_t col0, std::int32_t row0, std::int32_t col1,
+                                   std::int32_t row1) const {
+  // Only the cells an assistive technology holds can have been read: the cached ones, however
+  // large the changed rectangle.
+  std::vector<QAccessible::Id> changed;
+  for (const auto& [key, cached] : cells_) {
+    const auto col = static_cast<std::int32_t>(key & 0xFFFFFFFF);
+    const auto row = static_cast<std::int32_t>(key >> 32);
+    if (col0 <= col && col <= col1 && row0 <= row && row <= row1) {
+      changed.push_back(cached.id);
+    }
+  }
+  for (const QAccessible::Id id : changed) {
+    if (QAccessibleInterface* cell = QAccessible::accessibleInterface(id)) {
+      QAccessibleEvent event(cell, QAccessible::NameChanged);
+      QAccessible::updateAccessibility(&event);
+    }
+  }
+  // The rectangle in body coordinates, for readers that track the table as a whole.
+  const TextTable& table = grid()->table();
+  const auto toBody = [](std::int32_t v, std::int32_t fixed) {
+    return static_cast<int>(std::max<std::int64_t>(0, std::int64_t{v} - fixed));
+  };
+  const std::int64_t lastBodyRow = std::int64_t{row1} - table.fixedRows();
+  const std::int64_t lastBodyCol = std::int64_t{col1} - table.fixedCols();
+  if (lastBodyRow < 0 || lastBodyCol < 0) {
+    return;  // headers only
+  }
+  QAccessibleTableModelChangeEvent event(grid(), QAccessibleTableModelChangeEvent::DataChanged);
+  event.setFirstRow(toBody(row0, table.fixedRows()));
+  event.setFirstColumn(toBody(col0, table.fixedCols()));
+  event.setLastRow(static_cast<int>(lastBodyRow));
+  event.setLastColumn(static_cast<int>(lastBodyCol));
+  QAccessible::updateAccessibility(&event);
+}
+
+// --- children ----------------------------------------------------------------------------
+
+int GridAccessible::childCount() const {
+  const TextTable& table = grid()->table();
+  return static_cast<int>(
+      std::min(std::int64_t{table.colCount()} * std::int64_t{table.rowCount()}, IntMax));
+}
+
+QAccessibleInterface* GridAccessible::child(int index) const {
+  if (index < 0 || index >= childCount()) {
+    return nullptr;
+  }
+  const std::int32_t cols = grid()->table().colCount();
+  return cellInterface(index % cols, index / cols);
+}
+
+int GridAccessible::indexOfChild(const QAccessibleInterface* child) const {
+  const auto* cell = dynamic_cast<const GridCellAccessible*>(child);
+  if (cell == nullptr || cell->grid() != grid() || !cell->isValid()) {
+    return -1;
+  }
+  const std::int64_t index = std::int64_t{cell->row()} * grid()->table().colCount() + cell->col();
+  return index < childCount() ? static_cast<int>(index) : -1;
+}
+
+QAccessibleInterface* GridAccessible::childAt(int x, int y) const {
+  StringGrid* g = grid();
+  const QPoint pos = g->viewport()->mapFromGlobal(QPoint(x, y));
+  if (!g->viewport()->rect().contains(pos)) {
+    return nullptr;
+  }
+  const auto cell = g->posAt(pos);
+  return cell ? cellInterface(cell->col, cell->row) : nullptr;
+}
+
+QAccessibleInterface* GridAccessible::focusChild() const {
+  StringGrid* g = grid();
+  if (QWidget* editor = g->cellEditor(); editor != nullptr && editor->hasFocus()) {
+    return QAccessible::queryAccessibleInterface(editor);
+  }
+  if (!g->hasFocus()) {
+    return nullptr;
+  }
+  return cellInterface(g->currentColumn(), g->currentRow());
+}
+
+// --- table -------------------------------------------------------------------------------
+
+int GridAccessible::rowCount() const {
+  const TextTable& table = grid()->table();
+  return table.rowCount() - table.fixedRows();
+}
+
+int GridAccessible::columnCount() const {
+  const TextTable& table = grid()->table();
+  return table.colCount() - table.fixedCols();
+}
+
+QAccessibleInterface* GridAccessible::cellAt(int row, int column) const {
+  if (row < 0 || column < 0 || row >= rowCount() || column >= columnCount()) {
+    return nullptr;
+  }
+  const TextTable& table = grid()->table();
+  return cellInterface(column + table.fixedCols(), row + table.fixedRows());
+}
+
+QString GridAccessible::columnDescription(int column) const {
+  const TextTable& table = grid()->table();
+  if (column < 0 || column >= columnCount() || table.fixedRows() == 0) {
+    return {};
+  }
+  return grid()->cellText(column + table.fixedCols(), 0);
+}
+
+QString GridAccessible::rowDescription(int row) const {
+  const TextTable& table = grid()->table();
+  if (row < 0 || row >= rowCount() || table.fixedCols() == 0) {
+    return {};
+  }
+  return grid()->cellText(0, row + table.fixedRows());
+}
+
+// The selection is one rectangle of body cells; the counts below follow from its corners.
+
+int GridAccessible::selectedCellCount() const {
+  const CellRange s = grid()->selection();
+  const std::int64_t cells =
+      (std::int64_t{s.col1} - s.col0 + 1) * (std::int64_t{s.row1} - s.row0 + 1);
+  return static_cast<int>(std::min(cells, IntMax));
+}
+
+QList<QAccessibleInterface*> GridAccessible::selectedCells() const {
+  const CellRange s = grid()->selection();
+  QList<QAccessibleInterface*> cells;
+  for (std::int64_t r = s.row0; r <= s.row1 && cells.size() < MaxListedSelection; ++r) {
+    for (std::int64_t c = s.col0; c <= s.col1 && cells.size() < MaxListedSelection; ++c) {
+      if (QAccessibleInterface* cell =
+              cellInterface(static_cast<std::int32_t>(c), static_cast<std::int32_t>(r))) {
+        cells.append(cell);
+      }
+    }
+  }
+  return cells;
+}
+
+int GridAccessible::selectedColumnCount() const {
+  return static_cast<int>(selectedColumns().size());
+}
+
+int GridAccessible::selectedRowCount() const {
+  return static_cast<int>(selectedRows().size());
+}
+
+// A whole row (column) is selected when the rectangle spans every body column (row).
+QList<int> GridAccessible::selectedColumns() const {
+  const CellRange s = grid()->selection();
+  const TextTable& table = grid()->table();
+  QList<int> columns;
+  if (s.row0 != table.fixedRows() || s.row1 != table.rowCount() - 1) {
+    return columns;
+  }
+  for (std::int64_t c = s.col0; c <= s.col1 && columns.size() < MaxListedSelection; ++c) {
+    columns.append(static_cast<int>(c - table.fixedCols()));
+  }
+  return columns;
+}
+
+QList<int> GridAccessible::selectedRows() const {
+  const CellRange s = grid()->selection();
+  const TextTable& table = grid()->table();
+  QList<int> rows;
+  if (s.col0 != table.fixedCols() || s.col1 != table.colCount() - 1) {
+    return rows;
+  }
+  for (std::int64_t r = s.row0; r <= s.row1 && rows.size() < MaxListedSelection; ++r) {
+    rows.append(static_cast<int>(r - table.fixedRows()));
+  }
+  return rows;
+}
+
+bool GridAccessible::isColumnSelected(int column) const {
+  const CellRange s = grid()->selection();
+  const TextTable& table = grid()->table();
+  const std::int64_t col = std::int64_t{column} + table.fixedCols();
+  return s.row0 == table.fixedRows() && s.row1 == table.rowCount() - 1 && s.col0 <= col &&
+         col <= s.col1;
+}
+
+bool GridAccessible::isRowSelected(int row) const {
+  const CellRange s = grid()->selection();
+  const TextTable& table = grid()->table();
+  const std::int64_t r = std::int64_t{row} + table.fixedRows();
+  return s.col0 == table.fixedCols() && s.col1 == table.colCount() - 1 && s.row0 <= r &&
+         r <= s.row1;
+}
+
+}  // namespace gauss
