@@ -5,7 +5,16 @@
 
 namespace gauss {
 
+SelectionTooLargeError::SelectionTooLargeError()
+    : GaussError("Die Auswahl ist zu groß zum Kopieren: höchstens " +
+                 std::to_string(MaxCopiedCells) + " Zellen") {}
+
 std::string copyBlock(const TextTable& table, const CellRange& range) {
+  const std::int64_t cols = std::int64_t{range.col1} - range.col0 + 1;
+  const std::int64_t rows = std::int64_t{range.row1} - range.row0 + 1;
+  if (cols > 0 && rows > 0 && cols > MaxCopiedCells / rows) {
+    throw SelectionTooLargeError();
+  }
   std::string text;
   for (std::int64_t r = range.row0; r <= range.row1; ++r) {
     if (r != range.row0) {

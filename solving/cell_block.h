@@ -14,11 +14,22 @@
 #include <string_view>
 #include <vector>
 
+#include "solving/errors.h"
 #include "solving/tables.h"
 
 namespace gauss {
 
+// A selection can span billions of cells (Ctrl+Shift+End in a table of 2147483647 rows); its
+// text would not fit in memory, so a copy has a ceiling.
+constexpr std::int64_t MaxCopiedCells = 10'000'000;
+
+class SelectionTooLargeError : public GaussError {
+ public:
+  SelectionTooLargeError();
+};
+
 // The rectangle's texts, row by row: "\t" between cells, "\n" between rows, no final newline.
+// Throws SelectionTooLargeError for more than MaxCopiedCells cells.
 std::string copyBlock(const TextTable& table, const CellRange& range);
 
 // Splits clipboard text into rows (LF or CRLF; one trailing line break adds no row) and cells

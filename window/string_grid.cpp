@@ -23,6 +23,7 @@
 #include <limits>
 
 #include "solving/cell_block.h"
+#include "window/error_display.h"
 #include "window/grid_accessible.h"
 
 namespace gauss {
@@ -144,7 +145,10 @@ QString StringGrid::cellText(int col, int row) const {
 // --- clipboard ---------------------------------------------------------------------------
 
 void StringGrid::copySelection() const {
-  QGuiApplication::clipboard()->setText(QString::fromStdString(copyBlock(table_, selection())));
+  // A selection too large to copy is refused with a message, like any command's error.
+  dispatch([&] {
+    QGuiApplication::clipboard()->setText(QString::fromStdString(copyBlock(table_, selection())));
+  });
 }
 
 bool StringGrid::pasteClipboard() {
@@ -155,7 +159,11 @@ bool StringGrid::pasteClipboard() {
   if (text.isEmpty()) {
     return false;
   }
-  return pasteBlock(table_, current_.col, current_.row, text.toStdString()).has_value();
+  bool pasted = false;
+  dispatch([&] {
+    pasted = pasteBlock(table_, current_.col, current_.row, text.toStdString()).has_value();
+  });
+  return pasted;
 }
 
 // --- geometry ----------------------------------------------------------------------------

@@ -106,6 +106,20 @@ TEST(CopyBlock, TabsBetweenCellsNewlinesBetweenRows) {
   EXPECT_EQ(copyBlock(table, {1, 1, 1, 1}), "1,5");
 }
 
+TEST(CopyBlock, SelectionBeyondTheCeilingIsRefused) {
+  constexpr std::int32_t kLast = std::numeric_limits<std::int32_t>::max();
+  TextTable table(2, kLast);
+  try {
+    copyBlock(table, {1, 1, 1, kLast - 1});
+    FAIL() << "no error for 2147483646 cells";
+  } catch (const SelectionTooLargeError& e) {
+    EXPECT_STREQ(e.what(), "Die Auswahl ist zu groß zum Kopieren: höchstens 10000000 Zellen");
+  }
+  // At the ceiling itself the copy is made (a column of empty cells: only the line breaks).
+  EXPECT_EQ(copyBlock(table, {1, 1, 1, MaxCopiedCells}).size(),
+            static_cast<std::size_t>(MaxCopiedCells - 1));
+}
+
 TEST(CopyBlock, RoundTripsThroughPaste) {
   TextTable from(5, 5);
   from.setCell(1, 1, " a ");
