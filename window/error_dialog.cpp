@@ -1,5 +1,6 @@
 #include "window/error_dialog.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QGridLayout>
@@ -15,12 +16,22 @@
 
 namespace gauss {
 
+ErrorDialogWindow::ErrorDialogWindow(QWidget* owner)
+    // A dialog frame with caption and close box only: no help, minimise or maximise button.
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                         Qt::MSWindowsFixedSizeDialogHint) {}
+
+void ErrorDialogWindow::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // A screen reader reads an alert out as it appears, as it does for a message box.
+  QAccessibleEvent alert(this, QAccessible::Alert);
+  QAccessible::updateAccessibility(&alert);
+}
+
 void QtErrorDialog::showError(std::string_view message) {
   QWidget* owner = mainWindow_.data();
-  // A dialog frame with caption and close box only: no help, minimise or maximise button.
-  QDialog dialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                            Qt::MSWindowsFixedSizeDialogHint);
+  ErrorDialogWindow dialog(owner);
   dialog.setObjectName(QStringLiteral("ErrorDialog"));
   dialog.setWindowTitle(QStringLiteral("Fehler"));
   dialog.setModal(true);
@@ -36,6 +47,7 @@ void QtErrorDialog::showError(std::string_view message) {
   auto* text = new QLabel(QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())),
                           &dialog);
   text->setObjectName(QStringLiteral("ErrorDialogText"));
+  dialog.setAccessibleDescription(text->text());
   text->setTextFormat(Qt::PlainText);
   text->setWordWrap(true);
   text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

@@ -3,12 +3,25 @@
 // centred on the main window's screen, no sound.
 #pragma once
 
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 
 #include "solving/gauss_core.h"
 
 namespace gauss {
+
+// The dialog's window. Assistive technology sees it as an alert (the accessibility factory
+// gives it that role) and is told when it appears.
+class ErrorDialogWindow : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit ErrorDialogWindow(QWidget* owner);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+};
 
 class QtErrorDialog : public ErrorDialog {
  public:

@@ -55,9 +55,12 @@ void dispatch(const std::function<void()>& handler) {
   } catch (const std::bad_alloc&) {
     message = "Zu wenig Arbeitsspeicher";
   } catch (const GaussError& error) {
-    message = error.what();
+    message = error.message();
   } catch (const std::exception& error) {
     message = error.what();
+  } catch (...) {
+    // Nothing may unwind into Qt's event loop, whatever was thrown.
+    message = "Unbekannter Fehler";
   }
   if (message) {
     showErrorDisplay(*message);

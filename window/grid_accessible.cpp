@@ -181,6 +181,12 @@ QAccessibleInterface* accessibleFactory(const QString& key, QObject* object) {
       return new QAccessibleWidget(w, QAccessible::Window);
     }
   }
+  // The "keine Lösung!" dialog is announced like a message box.
+  if (key == QLatin1String("gauss::ErrorDialogWindow")) {
+    if (auto* w = qobject_cast<QWidget*>(object)) {
+      return new QAccessibleWidget(w, QAccessible::AlertMessage);
+    }
+  }
   if (key == QLatin1String("gauss::SpinEdit")) {
     if (auto* spin = qobject_cast<SpinEdit*>(object)) {
       return new SpinEditAccessible(spin);

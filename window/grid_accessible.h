@@ -33,8 +33,9 @@ namespace gauss {
 
 class StringGrid;
 
-// Installs the accessibility factory for StringGrid, SpinEdit and the main window TGauss;
-// idempotent. Called before the first of them exists, or Qt caches its plain interface.
+// Installs the accessibility factory for StringGrid, SpinEdit, the main window TGauss and the
+// error dialog's window; idempotent. Called before the first of them exists, or Qt caches its
+// plain interface.
 void installGridAccessibility();
 
 // "Zeile 2, Spalte 3": a body cell's position as the table reports it, counted from 1.

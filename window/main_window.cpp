@@ -160,7 +160,9 @@ TGauss::TGauss(LocaleSettings::Source decimalPoint, QWidget* parent)
   Beispiel->setFont(windowFont(13, true));
   Beispiel->setCursor(Qt::CrossCursor);
   Beispiel->setToolTip(QStringLiteral("Standardaufgabe"));
-  Beispiel->setAutoDefault(false);
+  // Outside a dialog an auto-default button is the default only while it has the focus: that
+  // is what makes Enter click it then, as Space does; it never becomes the window's default.
+  Beispiel->setAutoDefault(true);
   Beispiel->setDefault(false);
   new ButtonHint(Beispiel);
 

@@ -25,6 +25,7 @@
 #include "tests/window/modal_watcher.h"
 #include "window/error_dialog.h"
 #include "window/error_display.h"
+#include "window/grid_accessible.h"
 #include "window/pictures.h"
 #include "window/speed_button.h"
 #include "window/spin_edit.h"
@@ -78,6 +79,7 @@ class ControlsTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void initTestCase();
   void init();
   void cleanup();
 
@@ -122,6 +124,11 @@ class ControlsTest : public QObject {
   int changes_ = 0;
   std::unique_ptr<Rig> rig_;
 };
+
+// The program installs its accessibility factory before any window exists; so do the tests.
+void ControlsTest::initTestCase() {
+  installGridAccessibility();
+}
 
 void ControlsTest::init() {
   QVERIFY(QApplication::activeModalWidget() == nullptr);
@@ -420,8 +427,12 @@ void ControlsTest::speedButtonClicksOnReleaseAndTakesNoFocus() {
   QTest::mouseRelease(rig_->button, Qt::LeftButton, {}, outside);
   QCOMPARE(clicks, 1);
 
-  // Space and Enter never reach it.
-  QCOMPARE(rig_->button->focusPolicy(), Qt::NoFocus);
+  // The keyboard never reaches it: Tab goes round the two text boxes only.
+  for (int i = 0; i < 3; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != nullptr);
+    QVERIFY(QApplication::focusWidget() != rig_->button);
+  }
 }
 
 // The calculator stands on a transparent ground; the program icon comes in every size that the
@@ -464,6 +475,7 @@ void ControlsTest::errorDisplay() {
   QCOMPARE(watcher.seen().size(), 1);
   const SeenModal& box = watcher.seen().front();
   QCOMPARE(box.objectName, QStringLiteral("ErrorDisplay"));
+  QCOMPARE(box.accessibleRole, QAccessible::AlertMessage);
   QCOMPARE(box.caption, QStringLiteral("Linsolve"));
   QCOMPARE(box.text, shown);
   QCOMPARE(box.icon, QMessageBox::Critical);
@@ -554,6 +566,7 @@ void ControlsTest::errorDialog() {
   QCOMPARE(seen.objectName, QStringLiteral("ErrorDialog"));
   QCOMPARE(seen.caption, QStringLiteral("Fehler"));
   QCOMPARE(seen.text, QStringLiteral("keine Lösung!"));
+  QCOMPARE(seen.accessibleRole, QAccessible::AlertMessage);
   QCOMPARE(seen.iconSize, QSize(32, 32));
   QCOMPARE(seen.buttons, QStringList{QStringLiteral("OK")});
   QVERIFY(seen.firstButtonIsDefault);

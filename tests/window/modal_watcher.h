@@ -7,6 +7,7 @@
 //   watcher.take() -> {{caption "gauss", text "Fehler bei Bereichsprüfung.", ...}}
 #pragma once
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -37,6 +38,8 @@ struct SeenModal {
   Qt::WindowFlags flags;
   Qt::WindowModality modality = Qt::NonModal;
   bool fixedSize = false;
+  // What assistive technology is told the window is.
+  QAccessible::Role accessibleRole = QAccessible::NoRole;
   QRect geometry;
   // The closer left the window open and the watcher had to close it.
   bool stayedOpen = false;
@@ -76,6 +79,9 @@ class ModalWatcher : public QObject {
     entry.modality = modal->windowModality();
     entry.fixedSize = modal->minimumSize() == modal->maximumSize();
     entry.geometry = modal->geometry();
+    if (QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(modal)) {
+      entry.accessibleRole = accessible->role();
+    }
     for (const QLabel* label : modal->findChildren<QLabel*>()) {
       if (!label->text().isEmpty()) {
         entry.labels << label->text();
