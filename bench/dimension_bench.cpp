@@ -3,15 +3,13 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
-#include <string_view>
 
+#include "bench/silent_dialog.h"
 #include "solving/gauss_core.h"
 
 namespace {
 
-struct SilentDialog : gauss::ErrorDialog {
-  void showError(std::string_view) override {}
-};
+using gauss::bench::SilentDialog;
 
 // N = 5 -> 2147483646 -> 5: two runs per iteration.
 void BM_DimensionToLargestAndBack(benchmark::State& state) {

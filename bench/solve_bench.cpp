@@ -4,16 +4,14 @@
 
 #include <string>
 
+#include "bench/silent_dialog.h"
 #include "solving/gauss_core.h"
 #include "solving/number_text.h"
 
 namespace gauss {
 namespace {
 
-class SilentDialog : public ErrorDialog {
- public:
-  void showError(std::string_view /*message*/) override {}
-};
+using bench::SilentDialog;
 
 // A diagonally dominant system with short decimal entries, so that every solve runs to the
 // end and every conversion does real work.

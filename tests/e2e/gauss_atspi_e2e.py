@@ -15,49 +15,12 @@ import shutil
 import signal
 import subprocess
 import sys
-import time
+
+from xvfb_session import start_xvfb, stop, wait_for
 
 SKIP = 77
 BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 OVERALL_TIMEOUT = 120
-
-
-def wait_for(predicate, timeout, what, pump=None):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if pump:
-            pump()
-        result = predicate()
-        if result:
-            return result
-        time.sleep(0.05)
-    raise AssertionError(f"timed out waiting for {what}")
-
-
-def start_xvfb():
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-                             "-nolisten", "tcp", "-br"], pass_fds=(write_end,),
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as pipe:
-        number = pipe.readline().strip()
-    if not number:
-        xvfb.wait()
-        raise RuntimeError("Xvfb did not start")
-    return xvfb, int(number)
-
-
-def stop(process, name):
-    if process is None or process.poll() is not None:
-        return
-    process.send_signal(signal.SIGTERM)
-    try:
-        process.wait(5)
-    except subprocess.TimeoutExpired:
-        print(f"{name} did not end on SIGTERM; killed")
-        process.kill()
-        process.wait()
 
 
 def outer(program):

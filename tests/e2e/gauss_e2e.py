@@ -15,10 +15,10 @@ import ctypes.util
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
-import time
+
+from xvfb_session import start_xvfb, stop, wait_for
 
 CAPTION = "Gaussverfahren für lineare Gleichungssysteme"
 CLIENT = (799, 341)
@@ -26,33 +26,6 @@ SCREEN = (1280, 1024)
 SKIP = 77
 # How long the program may take to end after its window was closed.
 EXIT_TIMEOUT = 5
-
-
-def start_xvfb():
-    """Starts Xvfb on a display number it picks itself (-displayfd), so parallel runs never
-    race for one; returns the process and the display number."""
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                             f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp", "-br"],
-                            pass_fds=(write_end,),
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as pipe:
-        number = pipe.readline().strip()
-    if not number:
-        xvfb.wait()
-        raise RuntimeError("Xvfb did not start")
-    return xvfb, int(number)
-
-
-def wait_for(predicate, timeout, what):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        result = predicate()
-        if result:
-            return result
-        time.sleep(0.05)
-    raise AssertionError(f"timed out waiting for {what}")
 
 
 def run(env, *args):
@@ -141,7 +114,7 @@ def main():
         print("SKIP: libX11 is not installed")
         return SKIP
 
-    xvfb, display = start_xvfb()
+    xvfb, display = start_xvfb(SCREEN)
     app = None
     failures = []
     try:
@@ -200,18 +173,8 @@ def main():
                 print(run(env, "xwininfo", "-root", "-tree"))
                 failures.append(f"closed, the program was still running after {EXIT_TIMEOUT} s")
     finally:
-        if app is not None and app.poll() is None:
-            app.send_signal(signal.SIGTERM)
-            try:
-                app.wait(5)
-            except subprocess.TimeoutExpired:
-                app.kill()
-                app.wait()
-        xvfb.terminate()
-        try:
-            xvfb.wait(5)
-        except subprocess.TimeoutExpired:
-            xvfb.kill()
+        stop(app, "gauss")
+        stop(xvfb, "Xvfb")
 
     for f in failures:
         print("FAIL:", f)

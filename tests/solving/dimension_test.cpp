@@ -10,12 +10,14 @@
 
 #include "solving/errors.h"
 #include "solving/gauss_core.h"
+#include "tests/solving/core_fixture.h"
 #include "tests/solving/naive_table.h"
 #include "tests/solving/no_dialog.h"
 
 namespace gauss {
 namespace {
 
+using testing::fillFive;
 using testing::NaiveTable;
 using testing::NoDialog;
 
@@ -35,17 +37,6 @@ struct Core : ::testing::Test {
       }
     }
     return cells;
-  }
-
-  // Distinct texts in the body cells of all three tables for five equations.
-  void fillFive() {
-    for (std::int32_t r = 1; r <= 5; ++r) {
-      for (std::int32_t c = 1; c <= 5; ++c) {
-        core.FeldA.setCell(c, r, "a" + std::to_string(c) + std::to_string(r));
-      }
-      core.FeldB.setCell(1, r, "b" + std::to_string(r));
-      core.FeldX.setCell(1, r, "x" + std::to_string(r));
-    }
   }
 
   // The sizes and labels for n >= 1 equations, headers present.
@@ -161,7 +152,7 @@ TEST_F(Core, EmptyTextBecomesThree) {
 
 TEST_F(Core, TypingOneThenZeroShowsEarlierTextsAgain) {
   core.FormCreate(nullptr);
-  fillFive();
+  fillFive(core);
   const auto a = snapshot(core.FeldA);
   const auto b = snapshot(core.FeldB);
   const auto x = snapshot(core.FeldX);
@@ -246,7 +237,7 @@ TEST_F(Core, ZeroGivesUpHeadersAndOneMakesLabelsEditable) {
 
 TEST_F(Core, MaximumOverflowsWithNAssignedAndTablesUnchanged) {
   core.FormCreate(nullptr);
-  fillFive();
+  fillFive(core);
   std::vector<std::vector<std::string>> before;
   for (const TextTable* t : tables) {
     before.push_back(snapshot(*t));
@@ -278,7 +269,7 @@ TEST_F(Core, MaximumOverflowsWithNAssignedAndTablesUnchanged) {
 TEST_F(Core, LargestNAndBackMatchesLabelsWrittenOneByOne) {
   constexpr std::int32_t Big = 2147483646;
   core.FormCreate(nullptr);
-  fillFive();
+  fillFive(core);
   // Texts the run must overwrite, and one just beyond its reach.
   core.FeldA.setCell(1000, 0, "vorher");
   core.FeldB.setCell(0, Big, "vorher");

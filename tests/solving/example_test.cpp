@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "solving/gauss_core.h"
+#include "tests/solving/core_fixture.h"
 #include "tests/solving/no_dialog.h"
 
 namespace gauss {
 namespace {
 
+using testing::fillFive;
 using testing::NoDialog;
 
 struct Example : ::testing::Test {
@@ -20,17 +22,6 @@ struct Example : ::testing::Test {
   Example() {
     core.decimalSeparator().set(',');
     core.FormCreate(nullptr);
-  }
-
-  // Distinct texts in every body cell for five equations.
-  void fillFive() {
-    for (std::int32_t r = 1; r <= 5; ++r) {
-      for (std::int32_t c = 1; c <= 5; ++c) {
-        core.FeldA.setCell(c, r, "a" + std::to_string(c) + std::to_string(r));
-      }
-      core.FeldB.setCell(1, r, "b" + std::to_string(r));
-      core.FeldX.setCell(1, r, "x" + std::to_string(r));
-    }
   }
 
   void expectExample() {
@@ -59,7 +50,7 @@ struct Example : ::testing::Test {
 };
 
 TEST_F(Example, FromFiveShrinksWritesAndKeepsTheRest) {
-  fillFive();
+  fillFive(core);
   std::vector<TableChange> changes;
   core.FeldA.setObserver([&changes](const TableChange& c) { changes.push_back(c); });
 
@@ -89,7 +80,7 @@ TEST_F(Example, FromFiveShrinksWritesAndKeepsTheRest) {
 }
 
 TEST_F(Example, ThenSolveShowsThreeMinusTwoOne) {
-  fillFive();
+  fillFive(core);
   core.BeispielClick(nullptr);
   core.RechneClick(nullptr);
   EXPECT_EQ(core.FeldX.cell(1, 1), "3");

@@ -105,7 +105,9 @@ std::optional<long double> nearestExtended(const DecimalNumber& number) {
 
 namespace {
 
-void accumulateMantissa(Real& m, const DecimalNumber& number) {
+// m := m*10 + digit over all mantissa digits, each step rounded to extended; false when m
+// overflows.
+bool accumulateMantissa(Real& m, const DecimalNumber& number) {
   mpfr_set_ui(m.get(), 0, MPFR_RNDN);
   for (const char c : number.digits) {
     rounded(kExtended, m.get(), [&] { return mpfr_mul_ui(m.get(), m.get(), 10, MPFR_RNDN); });
@@ -113,62 +115,59 @@ void accumulateMantissa(Real& m, const DecimalNumber& number) {
       return mpfr_add_ui(m.get(), m.get(), static_cast<unsigned long>(c - '0'), MPFR_RNDN);
     });
   }
+  return !mpfr_inf_p(m.get());
+}
+
+// The replays' common end: with scale = exponent - fractionDigits, the mantissa m times
+// 10^scale (scale > 0) or divided by 10^-scale (scale < 0), rounded once to extended, then the
+// number's sign. `powerOfTen(power, k)` puts 10^k (k > 0) into `power`, exactly or rounded as
+// the replay wants. std::nullopt when the scaling overflows.
+template <typename PowerOfTen>
+std::optional<long double> scaledWithSign(Real& m, const DecimalNumber& number,
+                                          PowerOfTen powerOfTen) {
+  const std::int64_t scale = number.exponent - number.fractionDigits;
+  if (!mpfr_zero_p(m.get()) && scale != 0) {
+    Real power(kExtendedBits);
+    powerOfTen(power, scale < 0 ? -scale : scale);
+    rounded(kExtended, m.get(), [&] {
+      return scale > 0 ? mpfr_mul(m.get(), m.get(), power.get(), MPFR_RNDN)
+                       : mpfr_div(m.get(), m.get(), power.get(), MPFR_RNDN);
+    });
+  }
+  if (mpfr_inf_p(m.get())) {
+    return std::nullopt;
+  }
+  if (number.negative) {
+    mpfr_neg(m.get(), m.get(), MPFR_RNDN);
+  }
+  return toLongDouble(m);
 }
 
 }  // namespace
 
 std::optional<long double> replayWithExactScale(const DecimalNumber& number) {
   Real m(kExtendedBits);
-  accumulateMantissa(m, number);
-  if (mpfr_inf_p(m.get())) {
+  if (!accumulateMantissa(m, number)) {
     return std::nullopt;
   }
-  const std::int64_t scale = number.exponent - number.fractionDigits;
-  if (!mpfr_zero_p(m.get()) && scale != 0) {
-    Real power(64);
-    exactPowerOfTen(power, static_cast<long>(scale < 0 ? -scale : scale));
-    rounded(kExtended, m.get(), [&] {
-      return scale > 0 ? mpfr_mul(m.get(), m.get(), power.get(), MPFR_RNDN)
-                       : mpfr_div(m.get(), m.get(), power.get(), MPFR_RNDN);
-    });
-  }
-  if (mpfr_inf_p(m.get())) {
-    return std::nullopt;
-  }
-  if (number.negative) {
-    mpfr_neg(m.get(), m.get(), MPFR_RNDN);
-  }
-  return toLongDouble(m);
+  return scaledWithSign(
+      m, number, [](Real& power, std::int64_t k) { exactPowerOfTen(power, static_cast<long>(k)); });
 }
 
 std::optional<long double> replayTextToNumber(const DecimalNumber& number) {
   Real m(kExtendedBits);
-  accumulateMantissa(m, number);
-  if (mpfr_inf_p(m.get())) {
+  if (!accumulateMantissa(m, number)) {
     return std::nullopt;
   }
   const std::int64_t scale = number.exponent - number.fractionDigits;
   if (scale < -4932 || scale > 4932) {
     throw std::invalid_argument("replayTextToNumber: 10^|scale| is not finite");
   }
-  if (!mpfr_zero_p(m.get()) && scale != 0) {
-    Real power(kExtendedBits);
+  return scaledWithSign(m, number, [](Real& power, std::int64_t k) {
     rounded(kExtended, power.get(), [&] {
-      return mpfr_ui_pow_ui(power.get(), 10, static_cast<unsigned long>(scale < 0 ? -scale : scale),
-                            MPFR_RNDN);
+      return mpfr_ui_pow_ui(power.get(), 10, static_cast<unsigned long>(k), MPFR_RNDN);
     });
-    rounded(kExtended, m.get(), [&] {
-      return scale > 0 ? mpfr_mul(m.get(), m.get(), power.get(), MPFR_RNDN)
-                       : mpfr_div(m.get(), m.get(), power.get(), MPFR_RNDN);
-    });
-  }
-  if (mpfr_inf_p(m.get())) {
-    return std::nullopt;
-  }
-  if (number.negative) {
-    mpfr_neg(m.get(), m.get(), MPFR_RNDN);
-  }
-  return toLongDouble(m);
+  });
 }
 
 double eightPlaceScale() {

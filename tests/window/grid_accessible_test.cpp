@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 
+#include "tests/window/grid_fixture.h"
 #include "window/grid_accessible.h"
 #include "window/main_window.h"
 #include "window/speed_button.h"
@@ -17,20 +18,9 @@
 #include "window/string_grid.h"
 
 using namespace gauss;
-
-namespace {
-
-constexpr std::int32_t MaxCount = std::numeric_limits<std::int32_t>::max();
-
-// FeldA for five equations: 6 x 6, labels 1..5 across row 0 and down column 0.
-TextTable coefficientTable() {
-  TextTable t(6, 6);
-  t.writeColumnLabels(5);
-  t.writeRowLabels(5);
-  return t;
-}
-
-}  // namespace
+using gauss::testing::coefficientTable;
+using gauss::testing::MaxCount;
+using gauss::testing::vectorTable;
 
 class GridAccessibleTest : public QObject {
   Q_OBJECT
@@ -103,8 +93,7 @@ class GridAccessibleTest : public QObject {
   }
 
   void theLargestTableIsAskedForCellsOnly() {
-    TextTable t(2, MaxCount, "X");
-    t.writeRowLabels(MaxCount - 1);
+    TextTable t = vectorTable("X", MaxCount - 1);
     t.setCell(1, MaxCount - 1, "-2");
     GridWindow w(std::move(t), {.horizontalScrollBar = false});
     QAccessibleTableInterface* table = w.tableIface();

@@ -13,24 +13,16 @@
 #include <memory>
 #include <string>
 
+#include "tests/window/grid_fixture.h"
 #include "window/main_window.h"
 #include "window/speed_button.h"
 #include "window/string_grid.h"
 
 using namespace gauss;
+using gauss::testing::cellCentre;
+using gauss::testing::press;
 
 namespace {
-
-QPoint cellCentre(int col, int row) {
-  return {col * (StringGrid::DefaultColWidth + StringGrid::GridLineWidth) +
-              StringGrid::DefaultColWidth / 2,
-          row * (StringGrid::DefaultRowHeight + StringGrid::GridLineWidth) +
-              StringGrid::DefaultRowHeight / 2};
-}
-
-void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-  QTest::keyClick(static_cast<QWidget*>(nullptr), key, modifiers);
-}
 
 QClipboard* clipboard() {
   return QGuiApplication::clipboard();

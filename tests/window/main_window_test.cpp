@@ -19,6 +19,7 @@
 
 #include "solving/errors.h"
 #include "solving/messages.h"
+#include "tests/window/grid_fixture.h"
 #include "tests/window/modal_watcher.h"
 #include "window/error_display.h"
 #include "window/locale_settings.h"
@@ -28,19 +29,12 @@
 #include "window/string_grid.h"
 
 using namespace gauss;
+using gauss::testing::cellCentre;
 using gauss::testing::ModalWatcher;
+using gauss::testing::press;
 using gauss::testing::SeenModal;
 
 namespace {
-
-// The centre of body or header cell [col, row] in the grid's viewport, with the grid scrolled
-// to its origin: 64 x 24 cells and 1-pixel lines.
-QPoint cellCentre(int col, int row) {
-  return {col * (StringGrid::DefaultColWidth + StringGrid::GridLineWidth) +
-              StringGrid::DefaultColWidth / 2,
-          row * (StringGrid::DefaultRowHeight + StringGrid::GridLineWidth) +
-              StringGrid::DefaultRowHeight / 2};
-}
 
 // Counts the pointer's entries into the watched buttons and the hints shown anywhere.
 class HintCounter : public QObject {
@@ -71,12 +65,9 @@ class HintCounter : public QObject {
   QList<QWidget*> buttons_;
 };
 
-// Keys go where the user's keys go: to the widget that has the keyboard focus.
+// Typed text goes where the user's keys go: to the widget that has the keyboard focus.
 void type(const QString& text) {
   QTest::keyClicks(nullptr, text);
-}
-void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-  QTest::keyClick(static_cast<QWidget*>(nullptr), key, modifiers);
 }
 
 }  // namespace

@@ -11,34 +11,20 @@
 #include <memory>
 #include <vector>
 
+#include "tests/window/grid_fixture.h"
 #include "window/string_grid.h"
 
 using gauss::CellRange;
 using gauss::StringGrid;
 using gauss::TextTable;
+using gauss::testing::coefficientTable;
+using gauss::testing::FeldAOptions;
+using gauss::testing::FeldBOptions;
+using gauss::testing::FeldXOptions;
+using gauss::testing::MaxCount;
+using gauss::testing::vectorTable;
 
 namespace {
-
-constexpr std::int32_t MaxCount = std::numeric_limits<std::int32_t>::max();
-
-// FeldA for five equations: 6 x 6, labels 1..5 across row 0 and down column 0.
-TextTable coefficientTable() {
-  TextTable t(6, 6);
-  t.writeColumnLabels(5);
-  t.writeRowLabels(5);
-  return t;
-}
-
-// FeldB or FeldX for `n` equations: 2 columns, labels prefix1..prefixN down column 0.
-TextTable vectorTable(const char* prefix, std::int32_t n = 5) {
-  TextTable t(2, n + 1, prefix);
-  t.writeRowLabels(n);
-  return t;
-}
-
-constexpr StringGrid::Options FeldAOptions{.editing = true, .tabs = true};
-constexpr StringGrid::Options FeldBOptions{.editing = true, .horizontalScrollBar = false};
-constexpr StringGrid::Options FeldXOptions{.horizontalScrollBar = false};
 
 // A grid in a shown, active window, with a focusable box after it and a button that takes no
 // focus (as the solve button).

@@ -1,0 +1,55 @@
+"""What the end-to-end tests share: a private Xvfb display, waiting on a condition with a
+deadline, and ending a process that was started.
+
+    xvfb, display = start_xvfb((1280, 1024))    # Xvfb picks a free display number, e.g. 99
+    wait_for(lambda: window_up(), 10, "the main window")
+    stop(xvfb, "Xvfb")                           # SIGTERM, after 5 s SIGKILL
+"""
+import os
+import signal
+import subprocess
+import time
+
+
+def start_xvfb(screen=(1280, 1024)):
+    """Starts Xvfb on a display number it picks itself (-displayfd), so parallel runs never
+    race for one; returns the process and the display number."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                             f"{screen[0]}x{screen[1]}x24", "-nolisten", "tcp", "-br"],
+                            pass_fds=(write_end,),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as pipe:
+        number = pipe.readline().strip()
+    if not number:
+        xvfb.wait()
+        raise RuntimeError("Xvfb did not start")
+    return xvfb, int(number)
+
+
+def wait_for(predicate, timeout, what, pump=None):
+    """The first true result of `predicate`, polled every 50 ms; `pump` runs before each poll
+    (an event loop that must deliver what is awaited). AssertionError after `timeout` s."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if pump:
+            pump()
+        result = predicate()
+        if result:
+            return result
+        time.sleep(0.05)
+    raise AssertionError(f"timed out waiting for {what}")
+
+
+def stop(process, name):
+    """Ends `process` if it still runs: SIGTERM, and SIGKILL when that takes over 5 s."""
+    if process is None or process.poll() is not None:
+        return
+    process.send_signal(signal.SIGTERM)
+    try:
+        process.wait(5)
+    except subprocess.TimeoutExpired:
+        print(f"{name} did not end on SIGTERM; killed")
+        process.kill()
+        process.wait()
