@@ -16,6 +16,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "solve systems of linear equations by Gaussian elimination")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
+# An install rule with an absolute destination would ignore CMAKE_INSTALL_PREFIX and DESTDIR,
+# and while packaging as root it would write into this machine's /usr: refuse it instead.
+set(CPACK_ERROR_ON_ABSOLUTE_INSTALL_DESTINATION ON)
 set(CPACK_GENERATOR DEB)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

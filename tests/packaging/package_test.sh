@@ -52,28 +52,29 @@ description="$(dpkg-deb -f "$deb" Description)"
 grep -q 'Gaussian elimination' <<<"$description" || fail "no English description"
 grep -q 'Gleichungssystem' <<<"$description" || fail "no German description"
 
-# Contents: the program and its desktop integration, and nothing built only for the tests.
-contents="$(dpkg-deb -c "$deb" | awk '{print $NF}')"
+# Contents: exactly the program, its desktop integration and its licence; anything else (a test
+# or benchmark program, the icon renderer, a stray build file) is a fault.
 expected=(
   ./usr/bin/gauss
   "./usr/share/applications/$app_id.desktop"
   "./usr/share/metainfo/$app_id.metainfo.xml"
   "./usr/share/icons/hicolor/scalable/apps/$app_id.svg"
+  ./usr/share/doc/gauss/copyright
 )
 for size in 16 22 32 48 64 128; do
   expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png")
 done
-for path in "${expected[@]}"; do
-  grep -qxF "$path" <<<"$contents" || fail "package lacks $path"
-done
-if grep -E '_test$|_bench$|gauss_render_icon|fuzz_' <<<"$contents"; then
-  fail "package contains build or test programs"
+files="$(dpkg-deb -c "$deb" | awk '{print $NF}' | grep -v '/$' | sort)"
+wanted="$(printf '%s\n' "${expected[@]}" | sort)"
+if [ "$files" != "$wanted" ]; then
+  diff <(echo "$wanted") <(echo "$files") >&2 || true
+  fail "the package's files are not the expected ones (< missing, > extra)"
 fi
 
 root="$scratch/root"
 dpkg-deb -x "$deb" "$root"
 # The unpacked tree as the desktop's software centre would read it: metadata, entry and icon.
-appstreamcli validate-tree --no-net "$root" || fail "appstreamcli validate-tree"
+appstreamcli validate-tree --no-net --strict "$root" || fail "appstreamcli validate-tree"
 desktop="$root/usr/share/applications/$app_id.desktop"
 wm_class="$(sed -n 's/^StartupWMClass=//p' "$desktop")"
 
