@@ -38,7 +38,8 @@ class GridCellAccessible : public QAccessibleInterface,
   std::int32_t row() const { return row_; }
 
   bool isValid() const override {
-    return grid_ && col_ < grid_->table().colCount() && row_ < grid_->table().rowCount();
+    return grid_ && col_ >= 0 && row_ >= 0 && col_ < grid_->table().colCount() &&
+           row_ < grid_->table().rowCount();
   }
   QObject* object() const override { return nullptr; }
   QWindow* window() const override { return grid_ ? grid_->window()->windowHandle() : nullptr; }
@@ -114,14 +115,10 @@ class GridCellAccessible : public QAccessibleInterface,
 
   // QAccessibleTableCellInterface
   bool isSelected() const override { return isValid() && grid_->selection().contains(col_, row_); }
-  QList<QAccessibleInterface*> columnHeaderCells() const override {
-    return headerCell(col_, 0, grid_->table().fixedRows() > 0);
-  }
-  QList<QAccessibleInterface*> rowHeaderCells() const override {
-    return headerCell(0, row_, grid_->table().fixedCols() > 0);
-  }
-  int columnIndex() const override { return col_ - grid_->table().fixedCols(); }
-  int rowIndex() const override { return row_ - grid_->table().fixedRows(); }
+  QList<QAccessibleInterface*> columnHeaderCells() const override { return headerCell(true); }
+  QList<QAccessibleInterface*> rowHeaderCells() const override { return headerCell(false); }
+  int columnIndex() const override { return isValid() ? col_ - grid_->table().fixedCols() : -1; }
+  int rowIndex() const override { return isValid() ? row_ - grid_->table().fixedRows() : -1; }
   int columnExtent() const override { return 1; }
   int rowExtent() const override { return 1; }
   QAccessibleInterface* table() const override { return parent(); }
@@ -146,12 +143,17 @@ class GridCellAccessible : public QAccessibleInterface,
     }
     return QAccessible::queryAccessibleInterface(grid_->cellEditor());
   }
-  QList<QAccessibleInterface*> headerCell(std::int32_t col, std::int32_t row, bool exists) const {
-    if (!isValid() || !exists) {
+  QList<QAccessibleInterface*> headerCell(bool columnHeader) const {
+    if (!isValid() ||
+        (columnHeader ? grid_->table().fixedRows() : grid_->table().fixedCols()) == 0) {
       return {};
     }
     auto* table = static_cast<GridAccessible*>(parent());
-    QAccessibleInterface* header = table->cellInterface(col, row);
+    // An assistive technology reaches a cell by its id, which does not count as a use: were
+    // this cell the least recently used, making its header would drop this very cell.
+    table->cellInterface(col_, row_);
+    QAccessibleInterface* header =
+        columnHeader ? table->cellInterface(col_, 0) : table->cellInterface(0, row_);
     return header != nullptr ? QList<QAccessibleInterface*>{header}
                              : QList<QAccessibleInterface*>{};
   }
@@ -257,6 +259,9 @@ GridAccessible::GridAccessible(StringGrid* grid)
 
 GridAccessible::~GridAccessible() {
   relay_.reset();
+  if (noCell_ != 0) {
+    QAccessible::deleteAccessibleInterface(noCell_);
+  }
   for (const auto& [key, cached] : cells_) {
     QAccessible::deleteAccessibleInterface(cached.id);
   }
@@ -353,21 +358,22 @@ void GridAccessible::announceCells(std::int32_t col0, std::int32_t row0, std::in
       QAccessible::updateAccessibility(&event);
     }
   }
-  // The rectangle in body coordinates, for readers that track the table as a whole.
+  // The part inside the table's body, in body coordinates, for readers that track the table as
+  // a whole. A paste reaches beyond the counts and commands write hidden cells: what lies
+  // outside is no cell of the table.
   const TextTable& table = grid()->table();
-  const auto toBody = [](std::int32_t v, std::int32_t fixed) {
-    return static_cast<int>(std::max<std::int64_t>(0, std::int64_t{v} - fixed));
-  };
-  const std::int64_t lastBodyRow = std::int64_t{row1} - table.fixedRows();
-  const std::int64_t lastBodyCol = std::int64_t{col1} - table.fixedCols();
-  if (lastBodyRow < 0 || lastBodyCol < 0) {
-    return;  // headers only
+  const std::int32_t firstRow = std::max(row0, table.fixedRows());
+  const std::int32_t lastRow = std::min(row1, table.rowCount() - 1);
+  const std::int32_t firstCol = std::max(col0, table.fixedCols());
+  const std::int32_t lastCol = std::min(col1, table.colCount() - 1);
+  if (firstRow > lastRow || firstCol > lastCol) {
+    return;
   }
   QAccessibleTableModelChangeEvent event(grid(), QAccessibleTableModelChangeEvent::DataChanged);
-  event.setFirstRow(toBody(row0, table.fixedRows()));
-  event.setFirstColumn(toBody(col0, table.fixedCols()));
-  event.setLastRow(static_cast<int>(lastBodyRow));
-  event.setLastColumn(static_cast<int>(lastBodyCol));
+  event.setFirstRow(firstRow - table.fixedRows());
+  event.setFirstColumn(firstCol - table.fixedCols());
+  event.setLastRow(lastRow - table.fixedRows());
+  event.setLastColumn(lastCol - table.fixedCols());
   QAccessible::updateAccessibility(&event);
 }
 
@@ -431,7 +437,13 @@ int GridAccessible::columnCount() const {
 
 QAccessibleInterface* GridAccessible::cellAt(int row, int column) const {
   if (row < 0 || column < 0 || row >= rowCount() || column >= columnCount()) {
-    return nullptr;
+    // Qt's AT-SPI bridge uses what cellAt returns without a check (GetRowColumnExtentsAtIndex
+    // even divides a child index by the body's column count), so a null here ends the
+    // program. A cell that does not exist answers instead: invalid, with no cell position.
+    if (noCell_ == 0) {
+      noCell_ = QAccessible::registerAccessibleInterface(new GridCellAccessible(grid(), -1, -1));
+    }
+    return QAccessible::accessibleInterface(noCell_);
   }
   const TextTable& table = grid()->table();
   return cellInterface(column + table.fixedCols(), row + table.fixedRows());

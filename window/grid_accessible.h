@@ -17,7 +17,8 @@
 // Child indices run row by row over the whole grid, headers included: child(row * colCount +
 // col) is cell [col, row]. A grid with more than 2147483647 cells (2^31 - 1 rows of FeldX)
 // reports childCount() 2147483647; the cells beyond have no child index (indexOfChild -1) and
-// are reached through cellAt() only.
+// are reached through cellAt() only. Outside the counts cellAt() gives one invalid cell without
+// a table-cell interface, never nullptr, since Qt's AT-SPI bridge does not check for it.
 #pragma once
 
 #include <QAccessibleWidget>
@@ -102,6 +103,7 @@ class GridAccessible : public QAccessibleWidget, public QAccessibleTableInterfac
 
   mutable std::unordered_map<std::int64_t, Cached> cells_;
   mutable std::list<std::int64_t> uses_;  // most recently asked for first
+  mutable QAccessible::Id noCell_ = 0;    // what cellAt gives outside the counts
   std::unique_ptr<QObject> relay_;        // the grid's signals and focus, for as long as we live
 };
 

@@ -636,6 +636,19 @@ void StringGrid::keyPressEvent(QKeyEvent* e) {
     }
     return;
   }
+  if ((key == Qt::Key_F10 && e->modifiers() == Qt::ShiftModifier) ||
+      (key == Qt::Key_Menu && e->modifiers() == Qt::NoModifier)) {
+    // Qt 6.4 makes no context-menu event of Shift+F10, and of the Menu key only on X11, sent
+    // before the key itself, which the open menu then takes.
+    if (QApplication::activePopupWidget() == nullptr) {
+      const QRect cell = cellRect(current_.col, current_.row);
+      const QPoint pos = cell.isEmpty() ? viewport()->rect().center() : cell.center();
+      QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, pos, viewport()->mapToGlobal(pos),
+                                  e->modifiers());
+      contextMenuEvent(&menuEvent);
+    }
+    return;
+  }
   if (e->matches(QKeySequence::Copy)) {
     copySelection();
     return;

@@ -18,8 +18,9 @@
 // Blocks go through the clipboard as spreadsheets exchange them (solving/cell_block.h): Ctrl+C
 // copies the selected rectangle, Ctrl+V while browsing a grid with editing pastes a block with
 // its top-left cell at the current cell; the context menu offers both ("Kopieren",
-// "Einfügen"). Assistive technology sees the grid as a table of its body cells with the header
-// cells as row and column headers (window/grid_accessible.h).
+// "Einfügen"), also from the keyboard (Shift+F10, the Menu key). Assistive technology sees the
+// grid as a table of its body cells with the header cells as row and column headers
+// (window/grid_accessible.h).
 #pragma once
 
 #include <QAbstractScrollArea>

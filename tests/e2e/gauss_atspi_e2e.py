@@ -206,6 +206,15 @@ def inside(program):
               f"{a_table.getColumnHeader(2).name!r}")
         check(position == (1, 2), f"position {position}")
         check(a_table.getRowHeader(1).getRoleName() == "table row header", "a row header role")
+        # Qt's bridge answers GetRowColumnExtentsAtIndex by dividing the child index, headers
+        # counted, by the body's column count; the last cell's index lies past the body rows.
+        last = a_table.getIndexAt(2, 2)
+        extents = a_table.getRowColumnExtentsAtIndex(last)
+        print(f"Koeffizienten A extents at child {last}: {extents}")
+        for row, column in ((3, 0), (0, 3), (-1, 0)):
+            header = a_table.getRowHeader(row) if column == 0 else a_table.getColumnHeader(column)
+            check(header is None, f"a header outside the table at {(row, column)}")
+        check(app.poll() is None, "the program survives questions about cells outside the table")
 
         # Focusing a cell makes it current: the reader hears the cell, not only the table. With
         # no window manager on the display, the window is given the input focus by hand first.

@@ -9,6 +9,7 @@
 #include <QtTest>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include "tests/window/grid_fixture.h"
 #include "window/grid_accessible.h"
@@ -77,8 +78,16 @@ class GridAccessibleTest : public QObject {
     QCOMPARE(name(position->columnHeaderCells()[0]), QStringLiteral("3"));
     QCOMPARE(table->rowDescription(1), QStringLiteral("2"));
     QCOMPARE(table->columnDescription(2), QStringLiteral("3"));
-    QVERIFY(table->cellAt(5, 0) == nullptr);
-    QVERIFY(table->cellAt(0, -1) == nullptr);
+    // Outside the counts a cell that does not exist, never nullptr: Qt's AT-SPI bridge calls
+    // through what cellAt returns.
+    for (const auto& [row, column] : {std::pair{5, 0}, {0, -1}, {7, 0}, {0, 5}}) {
+      QAccessibleInterface* none = table->cellAt(row, column);
+      QVERIFY(none != nullptr);
+      QVERIFY(none->state().invalid);
+      QVERIFY(none->tableCellInterface() == nullptr);
+      QCOMPARE(name(none), QString());
+      QCOMPARE(iface->indexOfChild(none), -1);
+    }
 
     // Children run row by row over the whole grid, headers included; asked twice, a cell is
     // the same interface.
@@ -115,6 +124,67 @@ class GridAccessibleTest : public QObject {
     auto* grid = static_cast<GridAccessible*>(w.iface());
     QVERIFY(grid->cachedCellCount() <= GridAccessible::CellCacheSize);
     QVERIFY(QAccessible::accessibleInterface(first) == nullptr);
+  }
+
+  void aHeaderAskedOfTheLeastRecentlyUsedCellKeepsThatCell() {
+    GridWindow w(vectorTable("X", 10000), {.horizontalScrollBar = false});
+    QAccessibleTableInterface* table = w.tableIface();
+    QAccessibleInterface* oldest = table->cellAt(0, 0);
+    const QAccessible::Id oldestId = QAccessible::uniqueId(oldest);
+    for (int row = 1; row < static_cast<int>(GridAccessible::CellCacheSize); ++row) {
+      QVERIFY(table->cellAt(row, 0) != nullptr);
+    }
+    // A reader that holds the cell by its id asks for its header.
+    const QList<QAccessibleInterface*> header = oldest->tableCellInterface()->rowHeaderCells();
+    QCOMPARE(QAccessible::accessibleInterface(oldestId), oldest);
+    QCOMPARE(header.size(), 1);
+    QCOMPARE(name(header[0]), QStringLiteral("X1"));
+    QCOMPARE(name(oldest->tableCellInterface()->rowHeaderCells()[0]), QStringLiteral("X1"));
+  }
+
+  void formerHeaderCellsAreBodyCellsOnceTheHeadersAreGivenUp() {
+    TextTable t = coefficientTable();
+    t.setCell(0, 0, "z");
+    GridWindow w(std::move(t), {.editing = true, .tabs = true});
+    QAccessibleInterface* iface = w.iface();
+    QAccessibleInterface* corner = iface->child(0);
+    QAccessibleInterface* label = iface->child(1 * 6 + 0);  // [0, 1], "1"
+    QCOMPARE(corner->role(), QAccessible::ColumnHeader);
+    QCOMPARE(label->role(), QAccessible::RowHeader);
+    QVERIFY(label->tableCellInterface() == nullptr);
+
+    // N <= 0 gives both headers up for good; N = 1 then makes a 2 x 2 table of body cells.
+    w.table.setColCount(1);
+    w.table.setRowCount(1);
+    w.table.setColCount(2);
+    w.table.setRowCount(2);
+    QAccessibleTableInterface* table = w.tableIface();
+    QCOMPARE(table->rowCount(), 2);
+    QCOMPARE(table->columnCount(), 2);
+    QCOMPARE(iface->childCount(), 4);
+    const struct {
+      int row, column;
+      QString text;
+      int child;
+    } cells[] = {{0, 0, "z", 0}, {1, 0, "1", 2}, {0, 1, "1", 1}, {1, 1, "", 3}};
+    for (const auto& c : cells) {
+      QAccessibleInterface* cell = table->cellAt(c.row, c.column);
+      QCOMPARE(cell->role(), QAccessible::Cell);
+      QCOMPARE(name(cell), c.text);
+      QCOMPARE(iface->child(c.child), cell);
+      QCOMPARE(iface->indexOfChild(cell), c.child);
+      QAccessibleTableCellInterface* position = cell->tableCellInterface();
+      QVERIFY(position != nullptr);
+      QCOMPARE(position->rowIndex(), c.row);
+      QCOMPARE(position->columnIndex(), c.column);
+      QVERIFY(position->rowHeaderCells().isEmpty());
+      QVERIFY(position->columnHeaderCells().isEmpty());
+    }
+    // The corner asked for as a header before is the same cell, now a body cell.
+    QCOMPARE(table->cellAt(0, 0), corner);
+    QCOMPARE(table->rowDescription(1), QString());
+    QCOMPARE(cellPositionText(*w.grid, 0, 1), QStringLiteral("Zeile 2, Spalte 1"));
+    QVERIFY(table->cellAt(2, 0)->state().invalid);
   }
 
   void theCurrentCellIsTheFocusedChild() {

@@ -230,6 +230,51 @@ class GridClipboardTest : public QObject {
     QCOMPARE(clipboard()->text(), QStringLiteral("4"));
   }
 
+  void contextMenuByKeyboard_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+    QTest::newRow("Menu") << int(Qt::Key_Menu) << int(Qt::NoModifier);
+  }
+  void contextMenuByKeyboard() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    StringGrid* g = grid("FeldB");
+    focusCell("FeldB", 1, 3);
+    clipboard()->setText(QStringLiteral("6"));
+    qDeleteAll(g->findChildren<QMenu*>(QStringLiteral("GridContextMenu")));
+    press(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    auto* menu = g->findChild<QMenu*>(QStringLiteral("GridContextMenu"));
+    QVERIFY(menu != nullptr);
+    QVERIFY(menu->isVisible());
+    // Just below the current cell, not wherever the mouse pointer happens to be (the screen's
+    // edge may push it to the left).
+    QCOMPARE(menu->pos().y(), g->viewport()->mapToGlobal(g->cellRect(1, 3).bottomLeft()).y());
+    QCOMPARE(menu->actions().size(), 2);
+    QVERIFY(menu->actions()[1]->isEnabled());
+    // The keys reach the menu: Down twice and Enter choose "Einfügen".
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    QTRY_VERIFY(!menu->isVisible());
+    QCOMPARE(cell("FeldB", 1, 3), QStringLiteral("6"));
+    QVERIFY(g->hasFocus());
+    QVERIFY(!g->isEditing());
+  }
+
+  void noPasteInTheMenuWhileACellIsEdited() {
+    clipboard()->setText(QStringLiteral("1\t2"));
+    press(Qt::Key_Return);
+    QVERIFY(grid("FeldA")->isEditing());
+    QMenu* menu = contextMenu("FeldA", 3, 3);
+    QVERIFY(menu != nullptr);
+    QCOMPARE(menu->actions().size(), 2);
+    QVERIFY(!menu->actions()[1]->isEnabled());
+    menu->close();
+    QVERIFY(grid("FeldA")->isEditing());
+    QCOMPARE(cell("FeldA", 2, 1), QString());
+  }
+
   // Measured, not asserted: the time shows in the test log.
   void pasteOfAMillionCells() {
     QString text;
