@@ -44,7 +44,9 @@ class GridCellAccessible : public QAccessibleInterface,
   QObject* object() const override { return nullptr; }
   QWindow* window() const override { return grid_ ? grid_->window()->windowHandle() : nullptr; }
   void* interface_cast(QAccessible::InterfaceType t) override {
-    if (t == QAccessible::TableCellInterface && isBody()) {
+    // The stand-in for a cell outside the table keeps its cell interface too: the bridge asks
+    // it for selection and extents without checking (it answers not selected, at -1, -1).
+    if (t == QAccessible::TableCellInterface && (isBody() || !isValid())) {
       return static_cast<QAccessibleTableCellInterface*>(this);
     }
     if (t == QAccessible::ActionInterface && isBody()) {

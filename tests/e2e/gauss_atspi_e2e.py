@@ -214,6 +214,10 @@ def inside(program):
         for row, column in ((3, 0), (0, 3), (-1, 0)):
             header = a_table.getRowHeader(row) if column == 0 else a_table.getColumnHeader(column)
             check(header is None, f"a header outside the table at {(row, column)}")
+        for row, column in ((3, 0), (0, 3), (-1, -1), (7, 7)):
+            check(not a_table.isSelected(row, column), f"a selected cell at {(row, column)}")
+            print(f"Koeffizienten A extents at {(row, column)}: "
+                  f"{a_table.getRowColumnExtentsAtIndex(a_table.getIndexAt(row, column))}")
         check(app.poll() is None, "the program survives questions about cells outside the table")
 
         # Focusing a cell makes it current: the reader hears the cell, not only the table. With

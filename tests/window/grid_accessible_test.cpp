@@ -79,12 +79,19 @@ class GridAccessibleTest : public QObject {
     QCOMPARE(table->rowDescription(1), QStringLiteral("2"));
     QCOMPARE(table->columnDescription(2), QStringLiteral("3"));
     // Outside the counts a cell that does not exist, never nullptr: Qt's AT-SPI bridge calls
-    // through what cellAt returns.
+    // through what cellAt returns ...
     for (const auto& [row, column] : {std::pair{5, 0}, {0, -1}, {7, 0}, {0, 5}}) {
       QAccessibleInterface* none = table->cellAt(row, column);
       QVERIFY(none != nullptr);
       QVERIFY(none->state().invalid);
-      QVERIFY(none->tableCellInterface() == nullptr);
+      // ... and whose cell interface answers without pointing anywhere.
+      QAccessibleTableCellInterface* standIn = none->tableCellInterface();
+      QVERIFY(standIn != nullptr);
+      QVERIFY(!standIn->isSelected());
+      QCOMPARE(standIn->rowIndex(), -1);
+      QCOMPARE(standIn->columnIndex(), -1);
+      QVERIFY(standIn->rowHeaderCells().isEmpty());
+      QVERIFY(standIn->columnHeaderCells().isEmpty());
       QCOMPARE(name(none), QString());
       QCOMPARE(iface->indexOfChild(none), -1);
     }
