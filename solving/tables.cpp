@@ -188,6 +188,9 @@ void DimensionSelector::setText(std::string text) {
     return;
   }
   text_ = std::move(text);
+  if (observer_) {
+    observer_();
+  }
   if (changeHandler_) {
     changeHandler_();
   }

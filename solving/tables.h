@@ -155,10 +155,14 @@ class DimensionSelector {
   static bool acceptsTypedCharacter(char32_t c, char separator);
 
   void setChangeHandler(std::function<void()> handler) { changeHandler_ = std::move(handler); }
+  // One observer (the view): told of every change of the text, before the change handler
+  // runs, so that a change made by a command is on screen whatever the handler does next.
+  void setObserver(std::function<void()> observer) { observer_ = std::move(observer); }
 
  private:
   std::string text_;
   std::function<void()> changeHandler_;
+  std::function<void()> observer_;
 };
 
 }  // namespace gauss

@@ -114,7 +114,6 @@ TGauss::TGauss(LocaleSettings::Source decimalPoint, QWidget* parent)
   setObjectName(QStringLiteral("Gauss"));
   errorDialog_.setMainWindow(this);
   setWindowTitle(QStringLiteral("Gaussverfahren für lineare Gleichungssysteme"));
-  setWindowIcon(applicationIcon());
   setFixedSize(ClientWidth, ClientHeight);
   QPalette green = palette();
   green.setColor(QPalette::Window, QColor(0, 128, 0));
@@ -182,19 +181,13 @@ TGauss::TGauss(LocaleSettings::Source decimalPoint, QWidget* parent)
   setTabOrder(FeldX, FeldB);
   setTabOrder(FeldB, Beispiel);
 
-  // A command such as BeispielClick's set value 3 changes the selector behind the box's back;
-  // the box shows the new text before the dimension routine runs. Handlers called from other
-  // handlers are plain calls: only the outermost event goes through dispatch().
-  core_.SpinEditN.setChangeHandler([this] {
-    SpinEditN->showSelectorText();
-    core_.SpinEditNChange(SpinEditN);
-  });
+  // The selector's change handler, SpinEditNChange, is the core's own; SpinEditN shows every
+  // change of the text as its observer. Handlers called from other handlers are plain calls:
+  // only the outermost event goes through dispatch().
   connect(Rechne, &QAbstractButton::clicked, this,
           [this] { dispatch([this] { core_.RechneClick(Rechne); }); });
-  connect(Beispiel, &QAbstractButton::clicked, this, [this] {
-    dispatch([this] { core_.BeispielClick(Beispiel); });
-    SpinEditN->showSelectorText();
-  });
+  connect(Beispiel, &QAbstractButton::clicked, this,
+          [this] { dispatch([this] { core_.BeispielClick(Beispiel); }); });
   FeldA->setKeyPressHandler(
       [this](char32_t& key) { dispatch([&] { core_.FeldAKeyPress(FeldA, key); }); });
 

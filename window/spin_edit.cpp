@@ -36,6 +36,9 @@ SpinEdit::SpinEdit(DimensionSelector& selector, const DecimalSeparator& separato
   // textEdited is raised for the user's edits only (typing, deletion, paste, cut, undo), not
   // for the programmatic setText of showSelectorText(), so nothing is forwarded twice.
   connect(lineEdit_, &QLineEdit::textEdited, this, &SpinEdit::forwardEditedText);
+  // Every change of the selector's text, by an edit here or by a command (an empty text made
+  // "3", the example's set value 3, a step, leave), is shown as it happens.
+  selector_.setObserver([this] { showSelectorText(); });
   // A coarse timer may fire up to 5 % early; the first repeat must not come before 400 ms.
   repeatTimer_->setTimerType(Qt::PreciseTimer);
   connect(repeatTimer_, &QTimer::timeout, this, &SpinEdit::repeat);
@@ -45,6 +48,7 @@ SpinEdit::SpinEdit(DimensionSelector& selector, const DecimalSeparator& separato
 SpinEdit::~SpinEdit() {
   // The line edit outlives this part of the object while QWidget deletes its children; its
   // last focus-out must not reach the selector any more.
+  selector_.setObserver({});
   lineEdit_->removeEventFilter(this);
   disconnect(lineEdit_, nullptr, this, nullptr);
   repeatTimer_->stop();
@@ -117,14 +121,11 @@ void SpinEdit::step(Arrow arrow) {
       selector_.stepDown();
     }
   });
-  showSelectorText();
 }
 
 void SpinEdit::forwardEditedText(const QString& text) {
   std::string utf8 = text.toStdString();
   dispatch([&] { selector_.setText(std::move(utf8)); });
-  // The change handler may have replaced the text (an empty one becomes "3").
-  showSelectorText();
 }
 
 bool SpinEdit::filterKeyPress(QKeyEvent* event) {
@@ -178,7 +179,6 @@ bool SpinEdit::eventFilter(QObject* watched, QEvent* event) {
       // the activation (another window, a menu) does not.
       if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
         dispatch([this] { selector_.leave(); });
-        showSelectorText();
       }
       break;
     }

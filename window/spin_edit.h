@@ -25,7 +25,8 @@ class SpinEdit : public QWidget {
            QWidget* parent = nullptr);
   ~SpinEdit() override;
 
-  // Shows the selector's current text when it differs from the box's (a command changed it).
+  // Shows the selector's current text when it differs from the box's; the box calls it as the
+  // selector's observer, on every change of the text.
   void showSelectorText();
   QLineEdit* lineEdit() const;
 

@@ -461,6 +461,23 @@ TEST(DimensionSelectorChange, TheHandlerMayChangeTheTextAgain) {
   EXPECT_EQ(seen, (std::vector<std::string>{"", "3", "nested done: 3"}));
 }
 
+// The view sees each text, the nested one included, before the change handler acts on it.
+TEST(DimensionSelectorChange, TheObserverSeesEveryTextBeforeTheHandler) {
+  DimensionSelector s("5");
+  std::vector<std::string> events;
+  s.setObserver([&] { events.push_back("shown " + s.text()); });
+  s.setChangeHandler([&] {
+    events.push_back("handled " + s.text());
+    if (s.text().empty()) {
+      s.setText("3");
+    }
+  });
+  s.setText("5");
+  EXPECT_TRUE(events.empty());
+  s.setText("");
+  EXPECT_EQ(events, (std::vector<std::string>{"shown ", "handled ", "shown 3", "handled 3"}));
+}
+
 TEST(DimensionSelectorChange, StepsSetValueAndLeave) {
   struct Row {
     const char* text;
