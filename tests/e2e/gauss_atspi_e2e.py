@@ -8,7 +8,7 @@ checks that the current cell is announced as the focus and a changed cell's name
     gauss_atspi_e2e.py <path to gauss>
 
 Every step has a timeout; everything started is ended. Exit status 0 on success, 1 on a failed
-check, 77 (skipped) when Xvfb, D-Bus, the AT-SPI bus or pyatspi are missing.
+check, 77 (skipped) when Xvfb, D-Bus, the AT-SPI bus, pyatspi or xdotool are missing.
 """
 import os
 import shutil
@@ -224,7 +224,7 @@ def inside(program):
         # no window manager on the display, the window is given the input focus by hand first.
         if shutil.which("xdotool") is None:
             print("SKIP: the focus check needs xdotool")
-            return 1 if failures else 0
+            return 1 if failures else SKIP
         subprocess.run(["xdotool", "search", "--name", "Gaussverfahren", "windowfocus"],
                        timeout=10, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_for(lambda: window.getState().contains(pyatspi.STATE_ACTIVE), 10,
