@@ -76,6 +76,21 @@ bool isEnterKey(int key) {
   return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
+// One axis of a drag: inside the body the pointer's cell; before the body (the header
+// included) or past the viewport one cell further per auto-scroll step, so the view scrolls
+// while the pointer is held outside.
+std::int64_t dragTarget(int pointer, std::int64_t fixedExtent, int viewportExtent,
+                        std::int64_t firstVisible, std::int64_t pitch, std::int64_t current,
+                        bool autoScrollStep) {
+  if (pointer < fixedExtent) {
+    return autoScrollStep ? current - 1 : current;
+  }
+  if (pointer >= viewportExtent) {
+    return autoScrollStep ? current + 1 : current;
+  }
+  return firstVisible + (pointer - fixedExtent) / pitch;
+}
+
 }  // namespace
 
 StringGrid::StringGrid(TextTable& table, Options options, QWidget* parent)
@@ -560,34 +575,10 @@ void StringGrid::handleTab(bool backwards) {
 }
 
 void StringGrid::dragTo(QPoint pos, bool autoScrollStep) {
-  // Inside the body the pointer's cell; past an edge (header included) one cell further per
-  // timer step, so the view scrolls while the pointer is held outside.
-  const std::int64_t fixedW = firstBodyCol() * ColPitch;
-  const std::int64_t fixedH = firstBodyRow() * RowPitch;
-  std::int64_t col = current_.col;
-  std::int64_t row = current_.row;
-  if (pos.x() < fixedW) {
-    if (autoScrollStep) {
-      --col;
-    }
-  } else if (pos.x() >= viewport()->width()) {
-    if (autoScrollStep) {
-      ++col;
-    }
-  } else {
-    col = leftCol() + (pos.x() - fixedW) / ColPitch;
-  }
-  if (pos.y() < fixedH) {
-    if (autoScrollStep) {
-      --row;
-    }
-  } else if (pos.y() >= viewport()->height()) {
-    if (autoScrollStep) {
-      ++row;
-    }
-  } else {
-    row = topRow() + (pos.y() - fixedH) / RowPitch;
-  }
+  const std::int64_t col = dragTarget(pos.x(), firstBodyCol() * ColPitch, viewport()->width(),
+                                      leftCol(), ColPitch, current_.col, autoScrollStep);
+  const std::int64_t row = dragTarget(pos.y(), firstBodyRow() * RowPitch, viewport()->height(),
+                                      topRow(), RowPitch, current_.row, autoScrollStep);
   moveCurrent(col, row, true);
 }
 
