@@ -79,7 +79,8 @@ class GaussCore {
   void RechneClick(Sender sender);
   // Loads the three-equation example.
   void BeispielClick(Sender sender);
-  // Every character typed into FeldA passes here before the cell receives it.
+  // Every character typed into FeldA passes here before the cell receives it: "." becomes the
+  // decimal separator ("." -> "," on a German desktop, "." stays "." on an English one).
   void FeldAKeyPress(Sender sender, char32_t& key);
 
   std::int32_t n() const { return N; }

@@ -274,6 +274,26 @@ class MainWindowTest : public QObject {
     QCOMPARE(cell("FeldB", 1, 2), "2.5");
   }
 
+  // On a desktop whose separator is the full stop, a typed "." stays one, and the decimal it
+  // makes is one the solve command reads there (it once became "2,5", a conversion error).
+  void fullStopStaysOnAFullStopDesktop() {
+    decimalPoint = QStringLiteral(".");
+    QEvent change(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(qApp, &change);
+    typeIntoSelector(QStringLiteral("1"));
+    clickCell("FeldA", 1, 1);
+    type(QStringLiteral("2.5"));
+    QCOMPARE(cell("FeldA", 1, 1), "2.5");
+    press(Qt::Key_Return);
+    type(QStringLiteral("."));
+    QCOMPARE(cell("FeldA", 1, 1), ".");
+    type(QStringLiteral("5"));
+    clickCell("FeldB", 1, 1);
+    type(QStringLiteral("1"));
+    QTest::mouseClick(control<QWidget>("Rechne"), Qt::LeftButton);
+    QCOMPARE(cell("FeldX", 1, 1), "2");
+  }
+
   void pasteIntoFeldAKeepsTheFullStop() {
     QGuiApplication::clipboard()->setText(QStringLiteral("2.5"));
     type(QStringLiteral("1"));
