@@ -3,12 +3,80 @@
 // until it is closed. It reads no command line.
 #include <QApplication>
 #include <QString>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "solving/messages.h"
 #include "solving/number_text.h"
 #include "window/locale_settings.h"
 #include "window/main_window.h"
 #include "window/pictures.h"
+
+namespace {
+
+// While the application object is being made, Qt's messages are held back: when no display can
+// be opened, Qt would print English lines and abort (a core file); instead the program says in
+// German which display it could not open and ends with status 1. When start-up succeeds, the
+// held messages go out as Qt would have printed them.
+struct HeldMessage {
+  QtMsgType type;
+  std::string category;
+  QString text;
+};
+QtMessageHandler qtMessageHandler = nullptr;
+std::vector<HeldMessage> heldMessages;
+const char* programName = "gauss";
+
+void holdStartUpMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  // The xcb platform's words for a display it cannot open; the name follows them.
+  static const QString noDisplay = QStringLiteral("could not connect to display");
+  if (type != QtFatalMsg) {
+    heldMessages.push_back({type, context.category != nullptr ? context.category : "", text});
+    return;
+  }
+  QString display;
+  bool displayFailed = false;
+  for (const HeldMessage& held : heldMessages) {
+    if (held.text.startsWith(noDisplay)) {
+      displayFailed = true;
+      display = held.text.mid(noDisplay.size()).trimmed();
+    }
+  }
+  QString message;
+  if (displayFailed && display.isEmpty()) {
+    message = QStringLiteral(
+                  "%1: Keine Anzeige angegeben (DISPLAY ist leer); das Programm "
+                  "braucht eine grafische Oberfläche.\n")
+                  .arg(QString::fromLocal8Bit(programName));
+  } else if (displayFailed) {
+    message = QStringLiteral("%1: Die Anzeige „%2“ lässt sich nicht öffnen.\n")
+                  .arg(QString::fromLocal8Bit(programName), display);
+  } else {
+    // Another platform failed: the German line, then what Qt said about it.
+    message = QStringLiteral("%1: Die grafische Oberfläche lässt sich nicht starten.\n")
+                  .arg(QString::fromLocal8Bit(programName));
+    for (const HeldMessage& held : heldMessages) {
+      message += held.text + QLatin1Char('\n');
+    }
+    message += text + QLatin1Char('\n');
+  }
+  std::fputs(message.toUtf8().constData(), stderr);
+  // No abort, so no core file: the program simply could not start.
+  std::_Exit(1);
+}
+
+void releaseStartUpMessages() {
+  qInstallMessageHandler(qtMessageHandler);
+  for (const HeldMessage& held : heldMessages) {
+    const QMessageLogContext context(nullptr, 0, nullptr, held.category.c_str());
+    qt_message_output(held.type, context, held.text);
+  }
+  heldMessages.clear();
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
   // Before anything computes: every number of the solve command is an x87 extended real.
@@ -17,7 +85,14 @@ int main(int argc, char* argv[]) {
   // Qt sees the program's name only: its own options (-style, -reverse, -platform ...) would
   // otherwise change the window from the command line.
   int qtArgc = argc > 0 ? 1 : 0;
+  if (argc > 0) {
+    const std::string path = argv[0];
+    programName =
+        argv[0] + (path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
+  }
+  qtMessageHandler = qInstallMessageHandler(holdStartUpMessage);
   QApplication app(qtArgc, argv);
+  releaseStartUpMessages();
   // The title of the task-bar entry and the caption of the error box come from the
   // executable's name; the window's own caption is its own.
   QApplication::setApplicationName(QString::fromStdString(
