@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStyleOptionSpinBox>
 #include <QStylePainter>
 #include <QTimer>
+#include <algorithm>
 #include <string>
 
 #include "window/error_display.h"
@@ -80,6 +83,7 @@ QRect SpinEdit::downButtonRect() const {
 
 void SpinEdit::initStyleOption(QStyleOptionSpinBox* option) const {
   option->initFrom(this);
+  option->rect.adjust(0, -frameInsetTop_, 0, frameInsetBottom_);
   option->buttonSymbols = QAbstractSpinBox::UpDownArrows;
   option->subControls = QStyle::SC_SpinBoxEditField | QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
   if (style()->styleHint(QStyle::SH_SpinBox_ButtonsInsideFrame, nullptr, this)) {
@@ -96,7 +100,43 @@ void SpinEdit::initStyleOption(QStyleOptionSpinBox* option) const {
   option->frame = true;
 }
 
+void SpinEdit::measureFrameInsets() {
+  frameInsetTop_ = 0;
+  frameInsetBottom_ = 0;
+  if (width() <= 0 || height() <= 0) {
+    return;
+  }
+  // The style says nothing about the rows it leaves free; a trial drawing shows them.
+  QStyleOptionSpinBox option;
+  initStyleOption(&option);
+  option.state &= ~(QStyle::State_HasFocus | QStyle::State_Sunken);
+  QImage trial(size(), QImage::Format_ARGB32_Premultiplied);
+  trial.fill(Qt::transparent);
+  {
+    QPainter painter(&trial);
+    style()->drawComplexControl(QStyle::CC_SpinBox, &option, &painter, this);
+  }
+  const auto rowIsEmpty = [&trial](int y) {
+    const auto* line = reinterpret_cast<const QRgb*>(trial.constScanLine(y));
+    return std::all_of(line, line + trial.width(), [](QRgb p) { return qAlpha(p) == 0; });
+  };
+  int top = 0;
+  while (top < height() && rowIsEmpty(top)) {
+    ++top;
+  }
+  if (top == height()) {
+    return;  // a style that draws nothing has no frame to stretch
+  }
+  int bottom = 0;
+  while (rowIsEmpty(height() - 1 - bottom)) {
+    ++bottom;
+  }
+  frameInsetTop_ = top;
+  frameInsetBottom_ = bottom;
+}
+
 void SpinEdit::layoutLineEdit() {
+  measureFrameInsets();
   QStyleOptionSpinBox option;
   initStyleOption(&option);
   lineEdit_->setGeometry(

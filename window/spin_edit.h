@@ -51,6 +51,7 @@ class SpinEdit : public QWidget {
   enum class Arrow { None, Up, Down };
 
   void initStyleOption(QStyleOptionSpinBox* option) const;
+  void measureFrameInsets();
   void layoutLineEdit();
   Arrow arrowAt(const QPoint& pos) const;
   void step(Arrow arrow);
@@ -67,6 +68,11 @@ class SpinEdit : public QWidget {
   // over it (only then is it drawn pressed and does it step).
   Arrow pressed_ = Arrow::None;
   bool pointerOnPressed_ = false;
+  // Rows the style leaves empty above and below the frame it draws (Fusion keeps one each, the
+  // height of a push button's shadow); the box is drawn that much taller, so that its frame
+  // fills the control's full height, 22 px in the window.
+  int frameInsetTop_ = 0;
+  int frameInsetBottom_ = 0;
 };
 
 }  // namespace gauss

@@ -97,6 +97,7 @@ class ControlsTest : public QObject {
   void noLeaveForNoFocusButtonOrDeactivation();
   void emptyTextIsLeftToTheChangeHandler();
   void emptyTextBecomesThreeThroughTheCore();
+  void frameFillsTheFullHeight();
 
   void speedButtonClicksOnReleaseAndTakesNoFocus();
   void picturesAreBuiltIn();
@@ -402,6 +403,25 @@ void ControlsTest::emptyTextBecomesThreeThroughTheCore() {
   QCOMPARE(rig.edit()->text(), QStringLiteral("31"));
   QCOMPARE(core.n(), 31);
   rig.window.close();
+}
+
+// The box is 22 px high and so is its drawn frame: the top and bottom rows are frame, not the
+// background that the style would leave there (Fusion leaves one row each).
+void ControlsTest::frameFillsTheFullHeight() {
+  SpinEdit* spin = rig_->spin;
+  QCOMPARE(spin->height(), 22);
+  const QImage image = spin->grab().toImage();
+  const QColor ground = spin->palette().color(QPalette::Window);
+  for (const int x : {10, spin->width() / 2}) {
+    for (const int y : {0, spin->height() - 1}) {
+      QVERIFY2(image.pixelColor(x, y) != ground, qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+    }
+  }
+  // The arrows and the text box still lie inside the frame.
+  const QRect inside = spin->rect().adjusted(1, 1, -1, -1);
+  QVERIFY(inside.contains(spin->upButtonRect()));
+  QVERIFY(inside.contains(spin->downButtonRect()));
+  QVERIFY(inside.contains(spin->lineEdit()->geometry()));
 }
 
 void ControlsTest::speedButtonClicksOnReleaseAndTakesNoFocus() {
