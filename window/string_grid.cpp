@@ -96,11 +96,18 @@ std::int64_t dragTarget(int pointer, std::int64_t fixedExtent, int viewportExten
 StringGrid::StringGrid(TextTable& table, Options options, QWidget* parent)
     : QAbstractScrollArea(parent), table_(table), options_(options) {
   installGridAccessibility();
-  setFocusPolicy(Qt::StrongFocus);
+  // Tab focus only: Qt gives a click's focus to the first parent with click focus, so a grid
+  // with click focus would take it from a click on its own scroll bar. The grid takes a click's
+  // focus itself, in mousePressEvent, where the click lands on its cells.
+  setFocusPolicy(Qt::TabFocus);
   setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setHorizontalScrollBarPolicy(options_.horizontalScrollBar ? Qt::ScrollBarAsNeeded
                                                             : Qt::ScrollBarAlwaysOff);
+  // A click on a scroll bar scrolls and nothing else: the focus, and with it an open cell
+  // editor or a selector that acts when it is left, stays where it was.
+  horizontalScrollBar()->setFocusPolicy(Qt::NoFocus);
+  verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
   viewport()->setBackgroundRole(QPalette::Base);
   viewport()->setAutoFillBackground(true);
   setAttribute(Qt::WA_InputMethodEnabled, options_.editing);
@@ -796,6 +803,9 @@ void StringGrid::openEditor(EditorStart start) {
   }
   placeEditor();
   editor_->show();
+  // The grid's focus is the editor's while it is open: focus given to the grid (a click on a
+  // header, the window activated again after a message box) lands in the editor.
+  setFocusProxy(editor_);
   editor_->setFocus(Qt::OtherFocusReason);
   viewport()->update(visibleRangeRect({current_.col, current_.row, current_.col, current_.row}));
 }
@@ -805,8 +815,13 @@ void StringGrid::closeEditor() {
     return;
   }
   editing_ = false;
-  // Take the focus back first, or hiding the editor would hand it to the next widget.
-  if (editor_->hasFocus()) {
+  // Take the focus back first, or hiding the editor would hand it to the next widget. The
+  // window's own record counts, not hasFocus(): in a window that Qt does not think active (no
+  // window manager) the editor holds the window's focus without having Qt's, and the keys the
+  // X server sends there must reach the grid once the editor is gone.
+  const bool editorHeldFocus = editor_->hasFocus() || window()->focusWidget() == editor_;
+  setFocusProxy(nullptr);
+  if (editorHeldFocus) {
     setFocus(Qt::OtherFocusReason);
   }
   editor_->hide();
@@ -858,6 +873,7 @@ void StringGrid::contextMenuEvent(QContextMenuEvent* e) {
 }
 
 void StringGrid::mousePressEvent(QMouseEvent* e) {
+  setFocus(Qt::MouseFocusReason);
   if (e->button() != Qt::LeftButton) {
     QAbstractScrollArea::mousePressEvent(e);
     return;
@@ -926,11 +942,6 @@ void StringGrid::wheelEvent(QWheelEvent* e) {
 
 void StringGrid::focusInEvent(QFocusEvent* e) {
   QAbstractScrollArea::focusInEvent(e);
-  if (editing_) {
-    // Focus given to the grid while it edits (a click on a header, the return from a message
-    // box) belongs to the editor.
-    editor_->setFocus(Qt::OtherFocusReason);
-  }
   viewport()->update(visibleRangeRect({current_.col, current_.row, current_.col, current_.row}));
 }
 

@@ -112,6 +112,8 @@ class StringGridTest : public QObject {
   void headerNeverCurrentByMouse();
   void clicksOpenAndCloseEditor();
   void focusAndNoFocusButton();
+  void keysInAnInactiveWindow();
+  void scrollBarsTakeNoFocus();
   void gridWithoutEditingIgnoresTyping();
   void shiftArrowsSelect();
   void mouseDragSelects();
@@ -365,6 +367,65 @@ void StringGridTest::focusAndNoFocusButton() {
   w.after->setFocus(Qt::MouseFocusReason);
   QVERIFY(!w.grid->isEditing());
   QCOMPARE(w.cell(1, 1), "6");
+}
+
+void StringGridTest::keysInAnInactiveWindow() {
+  // With no window manager the X server sends keys to a window that Qt does not think active;
+  // they go to the widget that holds that window's focus.
+  GridWindow w(coefficientTable(), FeldAOptions);
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&other));
+  QVERIFY(!w.window.isActiveWindow());
+  w.grid->setFocus();
+  QWindow* target = w.window.windowHandle();
+  const auto keys = [&](const QString& text) {
+    for (QChar c : text) {
+      QTest::keyClick(target, char(c.unicode()));
+    }
+  };
+  keys("7");
+  QVERIFY(w.grid->isEditing());
+  QCOMPARE(w.window.focusWidget(), w.grid->cellEditor());
+  QTest::keyClick(target, Qt::Key_Return);
+  QVERIFY(!w.grid->isEditing());
+  QCOMPARE(w.window.focusWidget(), w.grid);
+  keys(".");
+  QCOMPARE(w.cell(1, 1), ".");
+  QTest::keyClick(target, Qt::Key_Return);
+  QTest::keyClick(target, Qt::Key_Right);
+  keys("8");
+  QTest::keyClick(target, Qt::Key_Down);  // closes the editor by a key that also moves
+  QCOMPARE(w.window.focusWidget(), w.grid);
+  keys("9");
+  QCOMPARE(w.cell(2, 1), "8");
+  QCOMPARE(w.cell(2, 2), "9");
+}
+
+void StringGridTest::scrollBarsTakeNoFocus() {
+  // Scrolling by the bar leaves the focus, an open editor and the current cell alone.
+  GridWindow w(vectorTable("B", 100), FeldBOptions, {153, 250});
+  QVERIFY(w.activated);
+  QScrollBar* bar = w.grid->verticalScrollBar();
+  QVERIFY(bar->isVisible());
+  const QPoint lowerTrack(bar->width() / 2, bar->height() - 3 * bar->width());
+  w.after->setFocus(Qt::MouseFocusReason);
+  QTest::mouseClick(bar, Qt::LeftButton, {}, lowerTrack);
+  QVERIFY(bar->value() > 0);
+  QCOMPARE(QApplication::focusWidget(), w.after);
+
+  w.grid->setFocus(Qt::MouseFocusReason);
+  w.grid->setCurrentCell(1, bar->value() + 1);
+  const QPoint editing = w.current();
+  w.type("5");
+  QVERIFY(w.grid->isEditing());
+  QTest::mouseClick(bar, Qt::LeftButton, {}, lowerTrack);
+  QVERIFY(w.grid->isEditing());
+  QCOMPARE(QApplication::focusWidget(), w.grid->cellEditor());
+  w.type("6");
+  QCOMPARE(w.current(), editing);
+  QCOMPARE(w.cell(editing.x(), editing.y()), "56");
 }
 
 void StringGridTest::gridWithoutEditingIgnoresTyping() {
