@@ -1,6 +1,8 @@
 #include "solving/tables.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -22,7 +24,7 @@ std::string TextTable::cell(std::int32_t col, std::int32_t row) const {
     if (const auto it = line.written.find(k); it != line.written.end()) {
       return it->second;
     }
-    return k <= line.labelledUpTo ? prefix + decimalText(k) : std::string{};
+    return k <= line.labelledUpTo ? labelText(prefix, k) : std::string{};
   };
   if (row == 0 && col >= 1) {
     return fromLine(row0_, col, {});
@@ -30,8 +32,7 @@ std::string TextTable::cell(std::int32_t col, std::int32_t row) const {
   if (col == 0 && row >= 1) {
     return fromLine(column0_, row, rowLabelPrefix_);
   }
-  const auto it = cells_.find({col, row});
-  return it == cells_.end() ? std::string{} : it->second;
+  return std::string(cells_.find(col, row));
 }
 
 void TextTable::setCell(std::int32_t col, std::int32_t row, std::string text) {
@@ -44,24 +45,188 @@ void TextTable::setCell(std::int32_t col, std::int32_t row, std::string text) {
     } else {
       column0_.written[row] = std::move(text);
     }
-  } else {
-    // One search of the store per write: a pasted block writes a million cells.
-    const std::pair key{col, row};
-    const auto it = cells_.lower_bound(key);
-    const bool stored = it != cells_.end() && it->first == key;
-    if (stored ? it->second == text : text.empty()) {
-      return;
-    }
-    if (text.empty()) {
-      // An empty text is what a never-written cell holds; keep the store small.
-      cells_.erase(it);
-    } else if (stored) {
-      it->second = std::move(text);
-    } else {
-      cells_.emplace_hint(it, key, std::move(text));
-    }
+  } else if (!cells_.assign(col, row, std::move(text))) {
+    return;
   }
   notify({TableChange::Kind::Cells, {col, row, col, row}});
+}
+
+std::string TextTable::labelText(const std::string& prefix, std::int32_t k) {
+  return prefix + decimalText(k);
+}
+
+TextTable::CellText::CellText(std::string&& text) : bytes_{} {
+  if (text.size() <= Tag) {
+    std::memcpy(bytes_, text.data(), text.size());
+    bytes_[Tag] = static_cast<char>(text.size());
+  } else {
+    std::string* const p = new std::string(std::move(text));
+    std::memcpy(bytes_, &p, sizeof p);
+    bytes_[Tag] = static_cast<char>(LongTag);
+  }
+}
+
+TextTable::CellText::CellText(const CellText& other) : bytes_{} {
+  std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+  if (other.isLong()) {
+    std::string* const p = new std::string(*other.longText());
+    std::memcpy(bytes_, &p, sizeof p);
+  }
+}
+
+TextTable::CellText::CellText(CellText&& other) noexcept : bytes_{} {
+  std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+  other.bytes_[Tag] = 0;
+}
+
+TextTable::CellText& TextTable::CellText::operator=(const CellText& other) {
+  if (this != &other) {
+    CellText copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+TextTable::CellText& TextTable::CellText::operator=(CellText&& other) noexcept {
+  if (this != &other) {
+    release();
+    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+    other.bytes_[Tag] = 0;
+  }
+  return *this;
+}
+
+TextTable::CellText::~CellText() {
+  release();
+}
+
+void TextTable::CellText::release() noexcept {
+  if (isLong()) {
+    delete longText();
+    bytes_[Tag] = 0;
+  }
+}
+
+TextTable::CellStore::Chunks::const_iterator TextTable::CellStore::chunkFor(std::uint64_t k) const {
+  const auto it = chunks_.upper_bound(k);
+  return it == chunks_.begin() ? it : std::prev(it);
+}
+
+TextTable::CellStore::Chunks::iterator TextTable::CellStore::chunkFor(std::uint64_t k) {
+  const auto it = chunks_.upper_bound(k);
+  return it == chunks_.begin() ? it : std::prev(it);
+}
+
+std::string_view TextTable::CellStore::find(std::int32_t col, std::int32_t row) const {
+  const std::uint64_t k = key(col, row);
+  const auto chunk = chunkFor(k);
+  if (chunk == chunks_.end()) {
+    return {};
+  }
+  const auto it = lowerBound(chunk->second, k);
+  return it != chunk->second.end() && it->key == k ? it->text.view() : std::string_view{};
+}
+
+bool TextTable::CellStore::assign(std::int32_t col, std::int32_t row, std::string&& text) {
+  return text.empty() ? erase(key(col, row)) : insert(key(col, row), std::move(text));
+}
+
+bool TextTable::CellStore::insert(std::uint64_t k, std::string&& text) {
+  const auto single = [&] {
+    Chunk chunk;
+    chunk.push_back({k, CellText(std::move(text))});
+    return chunk;
+  };
+  if (chunks_.empty()) {
+    chunks_.emplace(k, single());
+    return true;
+  }
+  // Past the last cell, as when a paste fills an empty table: no search.
+  const auto lastChunk = std::prev(chunks_.end());
+  if (k > lastChunk->second.back().key) {
+    if (lastChunk->second.size() < MaxChunk) {
+      lastChunk->second.push_back({k, CellText(std::move(text))});
+    } else {
+      chunks_.emplace_hint(chunks_.end(), k, single());
+    }
+    return true;
+  }
+
+  auto chunkIt = chunkFor(k);
+  if (k < chunkIt->first) {
+    // Below every chunk: the first one's range grows down to k, so that a new chunk made
+    // after its cells still sorts after it.
+    auto node = chunks_.extract(chunkIt);
+    node.key() = k;
+    chunkIt = chunks_.insert(std::move(node)).position;
+  }
+  Chunk& chunk = chunkIt->second;
+  const auto pos = chunk.begin() + (lowerBound(chunk, k) - chunk.cbegin());
+  if (pos != chunk.end() && pos->key == k) {
+    if (pos->text.view() == text) {
+      return false;
+    }
+    pos->text = CellText(std::move(text));
+    return true;
+  }
+  if (chunk.size() < MaxChunk) {
+    chunk.insert(pos, {k, CellText(std::move(text))});
+    return true;
+  }
+  if (pos == chunk.end()) {
+    // After this chunk's cells and before the next chunk's: cells written in order here fill
+    // a new chunk instead of splitting this one again and again.
+    chunks_.emplace_hint(std::next(chunkIt), k, single());
+    return true;
+  }
+  const auto middle = chunk.begin() + MaxChunk / 2;
+  Chunk upper(std::make_move_iterator(middle), std::make_move_iterator(chunk.end()));
+  chunk.erase(middle, chunk.end());
+  const std::uint64_t upperKey = upper.front().key;
+  const auto upperIt = chunks_.emplace_hint(std::next(chunkIt), upperKey, std::move(upper));
+  Chunk& target = k < upperKey ? chunk : upperIt->second;
+  target.insert(target.begin() + (lowerBound(target, k) - target.cbegin()),
+                {k, CellText(std::move(text))});
+  return true;
+}
+
+bool TextTable::CellStore::erase(std::uint64_t k) {
+  auto chunkIt = chunkFor(k);
+  if (chunkIt == chunks_.end()) {
+    return false;
+  }
+  Chunk& chunk = chunkIt->second;
+  const auto pos = chunk.begin() + (lowerBound(chunk, k) - chunk.cbegin());
+  if (pos == chunk.end() || pos->key != k) {
+    return false;
+  }
+  chunk.erase(pos);
+  if (chunk.empty()) {
+    // The previous chunk's range reaches over this one's now.
+    chunks_.erase(chunkIt);
+    return true;
+  }
+  // A cleared block must not leave a trail of nearly empty chunks behind.
+  if (chunk.size() < MaxChunk / 4) {
+    const auto merge = [this](Chunks::iterator into, Chunks::iterator from) {
+      into->second.insert(into->second.end(), std::make_move_iterator(from->second.begin()),
+                          std::make_move_iterator(from->second.end()));
+      chunks_.erase(from);
+    };
+    const auto next = std::next(chunkIt);
+    if (next != chunks_.end() && chunk.size() + next->second.size() <= MaxChunk) {
+      merge(chunkIt, next);
+    } else if (chunkIt != chunks_.begin() &&
+               std::prev(chunkIt)->second.size() + chunk.size() <= MaxChunk) {
+      const auto prev = std::prev(chunkIt);
+      merge(prev, chunkIt);
+      chunkIt = prev;
+    }
+  }
+  if (chunkIt->second.size() * 4 <= chunkIt->second.capacity()) {
+    chunkIt->second.shrink_to_fit();
+  }
+  return true;
 }
 
 namespace {

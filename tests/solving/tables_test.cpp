@@ -4,9 +4,12 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tests/solving/naive_table.h"
@@ -33,6 +36,31 @@ TableChange cellsChange(std::int32_t c0, std::int32_t r0, std::int32_t c1, std::
 
 bool operator==(const TableChange& a, const TableChange& b) {
   return a.kind == b.kind && (a.kind == TableChange::Kind::Counts || a.cells == b.cells);
+}
+
+// The texts of [col0..col1, row] as forEachInRow hands them over, checking that every column
+// comes once, in ascending order.
+std::vector<std::string> readRow(const TextTable& t, std::int32_t row, std::int32_t col0,
+                                 std::int32_t col1) {
+  std::vector<std::string> texts;
+  std::int64_t expected = col0;
+  t.forEachInRow(row, col0, col1, [&](std::int32_t col, std::string_view text) {
+    EXPECT_EQ(col, expected) << "row " << row;
+    ++expected;
+    texts.emplace_back(text);
+  });
+  EXPECT_EQ(expected, std::int64_t{col1} + 1) << "row " << row;
+  return texts;
+}
+
+// The same row as cell() reads it, one cell at a time.
+std::vector<std::string> cellsOfRow(const TextTable& t, std::int32_t row, std::int32_t col0,
+                                    std::int32_t col1) {
+  std::vector<std::string> texts;
+  for (std::int64_t c = col0; c <= col1; ++c) {
+    texts.push_back(t.cell(static_cast<std::int32_t>(c), row));
+  }
+  return texts;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -119,6 +147,153 @@ TEST(TextTableResize, BodyCellsLieInsideTheCountsAndOutsideTheHeaders) {
   EXPECT_FALSE(t.isBodyCell(1, 6));
   EXPECT_FALSE(t.isBodyCell(2, 1));
   EXPECT_FALSE(t.isBodyCell(-1, 1));
+}
+
+// Texts up to 15 bytes live in the cell, longer ones on the heap; every byte counts either way.
+TEST(TextTableStore, TextsOfEveryLengthKeepEveryByte) {
+  const std::string texts[] = {
+      "-0,35",
+      std::string(15, '7'),
+      std::string(16, '8'),
+      std::string(17, '9'),
+      std::string("a\0b", 3),
+      std::string("fifteen\0bytes!!", 15),
+      std::string("sixteen\0bytes!!!", 16),
+      std::string(5'000'000, 'x') + "Ende",
+  };
+  TextTable t(11, 11);
+  std::int32_t col = 1;
+  for (const std::string& text : texts) {
+    SCOPED_TRACE("length " + std::to_string(text.size()));
+    t.setCell(col, 3, text);
+    EXPECT_EQ(t.cell(col, 3), text);
+    EXPECT_EQ(readRow(t, 3, col, col), std::vector<std::string>{text});
+    ++col;
+  }
+  // A copy owns its texts: changing or dropping the original leaves it whole.
+  auto original = std::make_unique<TextTable>(t);
+  const TextTable copy = *original;
+  for (std::int32_t c = 1; c < col; ++c) {
+    original->setCell(c, 3, c % 2 == 0 ? "" : "anders und länger als fünfzehn");
+  }
+  original.reset();
+  EXPECT_EQ(readRow(copy, 3, 1, col - 1), readRow(t, 3, 1, col - 1));
+  TextTable moved = std::move(t);
+  EXPECT_EQ(moved.cell(8, 3), texts[7]);
+}
+
+TEST(TextTableStore, OverwritingChangesTheKindOfTextBothWays) {
+  TextTable t(6, 6);
+  Recorder rec;
+  rec.attach(t);
+  const std::string longText(16, 'L');
+  const std::string steps[] = {"1",      longText, longText, "2", std::string(15, 'S'),
+                               longText, "",       "",       "3"};
+  for (const std::string& text : steps) {
+    t.setCell(2, 2, text);
+    EXPECT_EQ(t.cell(2, 2), text);
+  }
+  // Writing the text a cell already holds (the long one, the empty one) is no change.
+  EXPECT_EQ(rec.changes.size(), 7U);
+  t.setCell(2, 2, "");
+  EXPECT_EQ(readRow(t, 2, 1, 3), (std::vector<std::string>{"", "", ""}));
+}
+
+TEST(TextTableStore, RowReadingCoversTheHeadersAndTheEdgesOfTheRange) {
+  TextTable t(6, 6, "B");
+  t.writeColumnLabels(3);
+  t.writeRowLabels(3);
+  t.setCell(2, 0, "zwei");
+  t.setCell(0, 0, "ecke");
+  t.setCell(-1, 0, "links");
+  t.setCell(0, 2, "");  // an explicit empty text over a label
+  t.setCell(-2, 2, "vorne");
+  t.setCell(1, 2, "1,5");
+  t.setCell(Int32Max, 2, "rand");
+  t.setCell(Int32Min, -5, "unten");
+  EXPECT_EQ(readRow(t, 0, -2, 5),
+            (std::vector<std::string>{"", "links", "ecke", "1", "zwei", "3", "", ""}));
+  EXPECT_EQ(readRow(t, 1, -1, 2), (std::vector<std::string>{"", "B1", "", ""}));
+  EXPECT_EQ(readRow(t, 2, -2, 1), (std::vector<std::string>{"vorne", "", "", "1,5"}));
+  EXPECT_EQ(readRow(t, 2, Int32Max - 2, Int32Max), (std::vector<std::string>{"", "", "rand"}));
+  EXPECT_EQ(readRow(t, -5, Int32Min, Int32Min + 1), (std::vector<std::string>{"unten", ""}));
+  EXPECT_EQ(readRow(t, 3, 0, 0), std::vector<std::string>{"B3"});
+  EXPECT_EQ(readRow(t, 4, 0, 0), std::vector<std::string>{""});
+  int calls = 0;
+  t.forEachInRow(2, 5, 4, [&calls](std::int32_t, std::string_view) { ++calls; });
+  EXPECT_EQ(calls, 0) << "an empty range visits nothing";
+}
+
+// Thousands of cells, so that the store's chunks fill, split, empty and merge: a block written
+// in order, random writes and erasures, a row written right to left and a block cleared left
+// to right, with cells at the far ends of the address range throughout.
+TEST(TextTableStore, ManyCellsInEveryOrderMatchTheNaiveModel) {
+  std::mt19937 rng(20261230);
+  const auto pick = [&rng](std::int32_t lo, std::int32_t hi) {
+    return lo + static_cast<std::int32_t>(rng() % static_cast<std::uint32_t>(hi - lo + 1));
+  };
+  constexpr std::int32_t Rows = 30;
+  constexpr std::int32_t Cols = 300;
+  int counter = 0;
+  const auto someText = [&] {
+    static constexpr std::size_t lengths[] = {0, 1, 5, 14, 15, 16, 17, 40};
+    const std::size_t length = lengths[pick(0, 7)];
+    return (std::to_string(++counter) + std::string(length, '#')).substr(0, length);
+  };
+  const std::pair<std::int32_t, std::int32_t> far[] = {{Int32Min, Int32Min}, {Int32Max, Int32Max},
+                                                       {Int32Max, 3},        {Int32Min, 3},
+                                                       {5, Int32Max},        {5, Int32Min}};
+
+  TextTable table(Cols, Rows);
+  NaiveTable naive(Cols, Rows);
+  const auto write = [&](std::int32_t c, std::int32_t r, const std::string& text) {
+    table.setCell(c, r, text);
+    naive.setCell(c, r, text);
+  };
+  const auto compare = [&](const std::string& phase) {
+    SCOPED_TRACE(phase);
+    for (std::int32_t r = -1; r <= Rows + 1; ++r) {
+      const std::vector<std::string> row = readRow(table, r, -1, Cols + 1);
+      for (std::int32_t c = -1; c <= Cols + 1; ++c) {
+        ASSERT_EQ(row[static_cast<std::size_t>(c + 1)], naive.cell(c, r)) << c << "," << r;
+        ASSERT_EQ(table.cell(c, r), naive.cell(c, r)) << c << "," << r;
+      }
+    }
+    for (const auto& [c, r] : far) {
+      ASSERT_EQ(table.cell(c, r), naive.cell(c, r)) << c << "," << r;
+      ASSERT_EQ(readRow(table, r, c, c), std::vector<std::string>{naive.cell(c, r)});
+    }
+  };
+
+  for (std::int32_t r = 10; r <= 20; ++r) {
+    for (std::int32_t c = 1; c <= 250; ++c) {
+      write(c, r, std::to_string(r) + "," + std::to_string(c));
+    }
+  }
+  compare("block in order");
+  // Below and above everything stored so far.
+  for (const auto& [c, r] : far) {
+    write(c, r, someText() + "far");
+  }
+  compare("far cells");
+  for (int step = 0; step < 20000; ++step) {
+    write(pick(-1, Cols + 1), pick(-1, Rows + 1), someText());
+  }
+  compare("random writes");
+  for (std::int32_t c = Cols + 1; c >= -1; --c) {
+    write(c, 5, someText() + "!");
+  }
+  compare("a row right to left");
+  for (std::int32_t r = 0; r <= Rows; ++r) {
+    for (std::int32_t c = 0; c <= Cols; ++c) {
+      write(c, r, "");
+    }
+  }
+  compare("block cleared");
+  for (const auto& [c, r] : far) {
+    write(c, r, "");
+  }
+  compare("far cells cleared");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -343,6 +518,9 @@ TEST(TextTableModel, RandomOperationsMatchWritingEveryLabel) {
       }
       EXPECT_EQ(countsTold, countsChanged);
 
+      for (std::int32_t r = -3; r <= 18; ++r) {
+        ASSERT_EQ(readRow(table, r, -3, 18), cellsOfRow(table, r, -3, 18)) << "row " << r;
+      }
       bool anyCellChanged = false;
       for (std::int32_t c = -3; c <= 18; ++c) {
         for (std::int32_t r = -3; r <= 18; ++r) {
