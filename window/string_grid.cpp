@@ -15,7 +15,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
-#include <QStyleOptionFocusRect>
 #include <QTimerEvent>
 #include <QWheelEvent>
 #include <QtGlobal>
@@ -46,6 +45,21 @@ QString paintedText(const std::string& text) {
     s.truncate(n);
   }
   return s;
+}
+
+// The desktop's focus rectangle: a dotted frame on the cell's edge in the inverse of the colour
+// under it, so it shows on the highlighted current cell. The style's own focus frame does not
+// serve: Fusion draws it only after a Tab, as a faint outline in a shade of the highlight.
+void drawFocusRectangle(QPainter& p, const QRect& r, const QColor& under) {
+  const QColor dots(under.red() ^ 0xff, under.green() ^ 0xff, under.blue() ^ 0xff);
+  const QBrush brush(dots, Qt::Dense4Pattern);
+  p.save();
+  p.setBrushOrigin(r.topLeft());
+  p.fillRect(QRect(r.left(), r.top(), r.width(), 1), brush);
+  p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), brush);
+  p.fillRect(QRect(r.left(), r.top(), 1, r.height()), brush);
+  p.fillRect(QRect(r.right(), r.top(), 1, r.height()), brush);
+  p.restore();
 }
 
 // Characters in the sense of a key-press event: printable ones, and the control characters
@@ -436,11 +450,7 @@ void StringGrid::paintEvent(QPaintEvent* e) {
                    paintedText(text));
       }
       if (drawFocus && !header && col == current_.col && row == current_.row) {
-        QStyleOptionFocusRect opt;
-        opt.initFrom(this);
-        opt.rect = cell;
-        opt.backgroundColor = pal.color(QPalette::Highlight);
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &opt, &p, this);
+        drawFocusRectangle(p, cell, pal.color(QPalette::Highlight));
       }
     };
     for (std::int32_t col = 0; col < firstBodyCol(); ++col) {

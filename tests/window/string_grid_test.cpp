@@ -125,6 +125,7 @@ class StringGridTest : public QObject {
   void scrollBarsOnlyWhenNeeded_data();
   void scrollBarsOnlyWhenNeeded();
   void paintsHeaderBodyAndCurrent();
+  void focusRectangleWhereTheFocusIs();
   void hugeTable_data();
   void hugeTable();
 };
@@ -626,6 +627,73 @@ void StringGridTest::paintsHeaderBodyAndCurrent() {
     }
   }
   QVERIFY(inked);
+}
+
+void StringGridTest::focusRectangleWhereTheFocusIs() {
+  // FeldX and FeldB side by side, in their tab order: the current cell of each is highlighted,
+  // and the one of the grid with the focus also carries the focus rectangle.
+  TextTable x = vectorTable("X");
+  TextTable b = vectorTable("B");
+  QWidget window;
+  auto* gridX = new StringGrid(x, FeldXOptions, &window);
+  gridX->setGeometry(0, 0, 153, 250);
+  auto* gridB = new StringGrid(b, FeldBOptions, &window);
+  gridB->setGeometry(200, 0, 153, 250);
+  window.show();
+  window.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&window));
+  gridB->setFocus(Qt::MouseFocusReason);
+  gridB->setCurrentCell(1, 3);
+
+  const QColor highlight = gridB->palette().color(QPalette::Highlight);
+  const QColor dots(highlight.red() ^ 0xff, highlight.green() ^ 0xff, highlight.blue() ^ 0xff);
+  struct Ink {
+    int edgeDots = 0;
+    int edgeOther = 0;  // neither highlight nor dots
+    bool filled = true;
+  };
+  const auto inkOfCurrent = [&](StringGrid* g) {
+    const QImage image = g->viewport()->grab().toImage();
+    const QRect r = g->cellRect(g->currentColumn(), g->currentRow());
+    Ink ink;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      for (int x0 = r.left(); x0 <= r.right(); ++x0) {
+        const QColor c = image.pixelColor(x0, y);
+        const bool edge = y == r.top() || y == r.bottom() || x0 == r.left() || x0 == r.right();
+        if (edge) {
+          ink.edgeDots += c == dots ? 1 : 0;
+          ink.edgeOther += c != dots && c != highlight ? 1 : 0;
+        } else {
+          ink.filled = ink.filled && c == highlight;
+        }
+      }
+    }
+    return ink;
+  };
+  // A dotted frame: every other pixel of the 64 x 24 cell's edge.
+  const int edgePixels = 2 * 64 + 2 * 24 - 4;
+  Ink focused = inkOfCurrent(gridB);
+  Ink other = inkOfCurrent(gridX);
+  QVERIFY(focused.filled && other.filled);
+  QVERIFY2(focused.edgeDots >= edgePixels / 2 - 2, qPrintable(QString::number(focused.edgeDots)));
+  QCOMPARE(focused.edgeOther, 0);
+  QCOMPARE(other.edgeDots, 0);
+  QCOMPARE(other.edgeOther, 0);
+
+  QTest::keyClick(gridB, Qt::Key_Tab, Qt::ShiftModifier);
+  QCOMPARE(QApplication::focusWidget(), gridX);
+  focused = inkOfCurrent(gridX);
+  other = inkOfCurrent(gridB);
+  QVERIFY(focused.edgeDots >= edgePixels / 2 - 2);
+  QCOMPARE(other.edgeDots, 0);
+
+  // An open editor covers the cell; closed again, the cell shows the frame again.
+  gridB->setFocus(Qt::MouseFocusReason);
+  QTest::keyClick(gridB, Qt::Key_F2);
+  QVERIFY(gridB->isEditing());
+  QCOMPARE(inkOfCurrent(gridX).edgeDots, 0);
+  QTest::keyClick(gridB->cellEditor(), Qt::Key_Return);
+  QVERIFY(inkOfCurrent(gridB).edgeDots >= edgePixels / 2 - 2);
 }
 
 void StringGridTest::hugeTable_data() {
