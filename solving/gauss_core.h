@@ -11,48 +11,22 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <string_view>
 
+#include "solving/extended_arrays.h"
 #include "solving/number_text.h"
 #include "solving/tables.h"
 
 namespace gauss {
+
+class SolveJob;
 
 // The modal dialog that shows "keine Lösung!"; returns when the user has closed it.
 class ErrorDialog {
  public:
   virtual ~ErrorDialog() = default;
   virtual void showError(std::string_view message) = 0;
-};
-
-// A dynamic array of extended reals that is sized before it is filled: sizing does not touch
-// the memory, so a solve that stops at its first unreadable cell costs no page faults.
-class ExtendedArray {
- public:
-  void resize(std::size_t count);
-  std::size_t size() const { return size_; }
-  Extended& operator[](std::size_t i) { return data_[i]; }
-  const Extended& operator[](std::size_t i) const { return data_[i]; }
-  Extended* data() { return data_.get(); }
-  const Extended* data() const { return data_.get(); }
-
- private:
-  std::unique_ptr<Extended[]> data_;
-  std::size_t size_ = 0;
-};
-
-// (N+1) x (N+1) extended reals, addressed [row][column], in one block.
-class ExtendedMatrix {
- public:
-  void resize(std::size_t order);
-  std::size_t order() const { return order_; }
-  Extended* operator[](std::size_t row) { return entries_.data() + row * order_; }
-  const Extended* operator[](std::size_t row) const { return entries_.data() + row * order_; }
-
- private:
-  ExtendedArray entries_;
-  std::size_t order_ = 0;
 };
 
 class GaussCore {
@@ -77,6 +51,10 @@ class GaussCore {
   void FormCreate(Sender sender);
   // Reads FeldA and FeldB, solves, writes the rounded solution into FeldX.
   void RechneClick(Sender sender);
+  // RechneClick's first and last phase, for a solve whose middle runs on worker threads
+  // (solving/solve.h): the checks and array sizes, and the writing of the outcome.
+  SolveJob beginSolve();
+  void endSolve(const SolveJob& job);
   // Loads the three-equation example.
   void BeispielClick(Sender sender);
   // Every character typed into FeldA passes here before the cell receives it: "." becomes the
@@ -87,10 +65,11 @@ class GaussCore {
   DecimalSeparator& decimalSeparator() { return separator_; }
   const DecimalSeparator& decimalSeparator() const { return separator_; }
 
-  // The memory the solve command may use for its arrays; by default the machine's physical
-  // memory. Tests lower it to reach the out-of-memory path cheaply.
+  // The memory the solve command may use for its arrays: by default what the machine has
+  // available now, less room for the worker threads. Tests set it to reach the out-of-memory
+  // path cheaply.
   void setMemoryLimit(std::uint64_t bytes) { memoryLimit_ = bytes; }
-  std::uint64_t memoryLimit() const { return memoryLimit_; }
+  std::uint64_t memoryLimit() const;
 
  private:
   // N + 1, the size of every table and array for N equations; IntegerOverflowError for the
@@ -99,7 +78,7 @@ class GaussCore {
 
   ErrorDialog& errorDialog_;
   DecimalSeparator separator_;
-  std::uint64_t memoryLimit_;
+  std::optional<std::uint64_t> memoryLimit_;
 
   std::int32_t N = 0;
   ExtendedMatrix A;

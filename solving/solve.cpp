@@ -1,119 +1,34 @@
 #include "solving/solve.h"
 
-#include <unistd.h>
-
-#include <cfenv>
-#include <cmath>
+#include <algorithm>
+#include <atomic>
 #include <limits>
 #include <new>
-#include <utility>
 
 #include "solving/errors.h"
-
-// Every line of arithmetic below is one extended operation whose result is stored as an
-// Extended. GCC on x86-64 computes long double on the x87 unit, which rounds each operation to
-// the 64-bit significand set by the control word and has no fused multiply-add, so no
-// contraction can merge a product into the following difference. Nothing here may be built
-// with -ffast-math or similar: reassociation would change the printed digits.
-//
-// Overflow is detected through the sticky status flags, never trapped: the flags are cleared
-// before the elimination and before the back substitution, and tested after every column and
-// after the back substitution. Every value read from text is finite and every divisor is at
-// least PivotThreshold in magnitude, so an overflow is the only way an infinity (and, from it,
-// an invalid operation) can arise; both flags therefore mean the overflow error. Testing after
-// each column, before the next pivot test, keeps an overflowed column from being judged as a
-// missing pivot.
+#include "solving/memory.h"
 
 namespace gauss {
 
-const Extended PivotThreshold = 0x1.b7cdfd9d7bdbab7ep-34L;
-
 namespace {
 
-constexpr int kArithmeticFault = FE_OVERFLOW | FE_INVALID;
+constexpr std::uint64_t Saturated = std::numeric_limits<std::uint64_t>::max();
 
-void throwOnArithmeticFault() {
-  if (std::fetestexcept(kArithmeticFault) != 0) {
-    std::feclearexcept(kArithmeticFault);
-    throw OverflowError();
-  }
+// What a worker thread may take for its stack; the allocation of a large system must leave
+// room for it.
+constexpr std::uint64_t WorkerStackBytes = std::uint64_t{8} << 20;
+
+std::uint64_t saturatingAdd(std::uint64_t x, std::uint64_t y) {
+  return x > Saturated - y ? Saturated : x + y;
 }
+
+// Rows converted between two looks at the monitor and at the first failing cell.
+constexpr int ConversionChunkRows = 8;
 
 }  // namespace
 
-bool eliminate(ExtendedMatrix& a, ExtendedArray& b, std::int32_t n) {
-  const auto size = static_cast<std::size_t>(n < 0 ? 0 : n);
-  std::feclearexcept(kArithmeticFault);
-  for (std::size_t i = 1; i <= size; ++i) {
-    std::size_t p = i;
-    for (std::size_t j = i + 1; j <= size; ++j) {
-      // Strict: among equal magnitudes the upper row stays the pivot row.
-      if (std::fabs(a[j][i]) > std::fabs(a[p][i])) {
-        p = j;
-      }
-    }
-    Extended* const pivotRow = a[i];
-    if (p > i) {
-      Extended* const other = a[p];
-      for (std::size_t k = i; k <= size; ++k) {
-        std::swap(pivotRow[k], other[k]);
-      }
-      std::swap(b[p], b[i]);
-    }
-    if (std::fabs(pivotRow[i]) < PivotThreshold) {
-      return false;
-    }
-    const Extended f = 1.0L / pivotRow[i];
-    for (std::size_t k = i + 1; k <= size; ++k) {
-      pivotRow[k] = f * pivotRow[k];
-    }
-    b[i] = f * b[i];
-    // The pivot row is normalised already, so the entry A[l][i] itself is the multiplier; it
-    // is never written in this column (m > i), so holding it in a local changes no result.
-    // Rows are taken in pairs only to share each load of the pivot row: every entry still
-    // receives exactly the same two operations, and no entry depends on another of the column.
-    std::size_t l = i + 1;
-    for (; l + 1 <= size; l += 2) {
-      Extended* const row0 = a[l];
-      Extended* const row1 = a[l + 1];
-      const Extended multiplier0 = row0[i];
-      const Extended multiplier1 = row1[i];
-      b[l] = b[l] - b[i] * multiplier0;
-      b[l + 1] = b[l + 1] - b[i] * multiplier1;
-      for (std::size_t m = i + 1; m <= size; ++m) {
-        const Extended pivotEntry = pivotRow[m];
-        row0[m] = row0[m] - multiplier0 * pivotEntry;
-        row1[m] = row1[m] - multiplier1 * pivotEntry;
-      }
-    }
-    if (l <= size) {
-      Extended* const row = a[l];
-      const Extended multiplier = row[i];
-      b[l] = b[l] - b[i] * multiplier;
-      for (std::size_t m = i + 1; m <= size; ++m) {
-        row[m] = row[m] - multiplier * pivotRow[m];
-      }
-    }
-    throwOnArithmeticFault();
-  }
-  return true;
-}
-
-void backSubstitute(const ExtendedMatrix& a, const ExtendedArray& b, ExtendedArray& x,
-                    std::int32_t n) {
-  const auto size = static_cast<std::size_t>(n < 0 ? 0 : n);
-  std::feclearexcept(kArithmeticFault);
-  for (std::size_t i = size; i >= 1; --i) {
-    const Extended* const row = a[i];
-    // An x87 register holds exactly the extended format, so keeping X[i] in a local until its
-    // last subtraction gives the same bits as storing it after every step.
-    Extended sum = b[i];
-    for (std::size_t j = i + 1; j <= size; ++j) {
-      sum = sum - row[j] * x[j];
-    }
-    x[i] = sum;
-  }
-  throwOnArithmeticFault();
+int workersFor(std::int32_t n) {
+  return solvesInsideClick(n) ? 1 : allWorkers();
 }
 
 std::uint64_t arrayBytes(std::int64_t n) {
@@ -122,41 +37,125 @@ std::uint64_t arrayBytes(std::int64_t n) {
   }
   // A holds (n+1)^2 entries, X and B n+1 each. Counts that do not fit 64 bits saturate, so a
   // huge system can never pass for a small one.
-  constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
   const auto order = static_cast<std::uint64_t>(n) + 1;
   if (order > (std::uint64_t{1} << 32)) {
-    return max;
+    return Saturated;
   }
   const std::uint64_t entries = order * order + 2 * order;
-  if (entries > max / sizeof(Extended)) {
-    return max;
+  if (entries > Saturated / sizeof(Extended)) {
+    return Saturated;
   }
   return entries * sizeof(Extended);
 }
 
-std::uint64_t physicalMemoryBytes() {
-  const long pages = sysconf(_SC_PHYS_PAGES);
-  const long pageSize = sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || pageSize <= 0) {
-    // Unknown: leave the decision to the allocator, whose failure is reported just the same.
-    return std::numeric_limits<std::uint64_t>::max();
-  }
-  const auto p = static_cast<std::uint64_t>(pages);
-  const auto s = static_cast<std::uint64_t>(pageSize);
-  if (p > std::numeric_limits<std::uint64_t>::max() / s) {
-    return std::numeric_limits<std::uint64_t>::max();
-  }
-  return p * s;
+std::uint64_t workspaceBytes(std::int64_t n, int workers) {
+  // The packed pivot rows of a panel: six entries per column.
+  const std::uint64_t packed =
+      n < 0 ? 0 : (static_cast<std::uint64_t>(n) + 1) * 6 * sizeof(Extended);
+  return saturatingAdd(packed, static_cast<std::uint64_t>(std::max(workers, 1)) * WorkerStackBytes);
 }
 
-void GaussCore::RechneClick(Sender /*sender*/) {
+std::uint64_t GaussCore::memoryLimit() const {
+  if (memoryLimit_) {
+    return *memoryLimit_;
+  }
+  const std::uint64_t available = availableMemoryBytes();
+  const std::uint64_t room = workspaceBytes(N, workersFor(N));
+  return available > room ? available - room : 0;
+}
+
+bool SolveJob::convert(EliminationMonitor& monitor, int workers) {
+  // The first cell in reading order (A row by row, then B) that does not convert is the one the
+  // command reports; cells after it do not matter, so rows after a known failure are skipped.
+  // Converting is independent per cell, so the rows may be converted in any order.
+  const std::int32_t n = n_;
+  const std::int64_t noFailure = std::numeric_limits<std::int64_t>::max();
+  std::atomic<std::int64_t> firstFailure{noFailure};
+  const auto cellIndex = [n](std::int32_t col, std::int32_t row) {
+    return std::int64_t{row} * (std::int64_t{n} + 1) + col;
+  };
+  const bool parallel = workers > 1 && n > ConversionChunkRows;
+#pragma omp parallel for num_threads(workers) if (parallel) schedule(dynamic, ConversionChunkRows)
+  for (std::int32_t r = 1; r <= n; ++r) {
+    if (monitor.cancelled.load(std::memory_order_relaxed) ||
+        cellIndex(1, r) > firstFailure.load(std::memory_order_relaxed)) {
+      continue;
+    }
+    installFloatingPointEnvironment();
+    Extended* const row = a_[static_cast<std::size_t>(r)];
+    std::int32_t c = 1;
+    try {
+      for (; c <= n; ++c) {
+        row[static_cast<std::size_t>(c)] = textToNumber(feldA_.cell(c, r), separator_);
+      }
+    } catch (...) {
+      // Only the index: the error itself is raised again below, on one thread.
+      std::int64_t seen = firstFailure.load(std::memory_order_relaxed);
+      const std::int64_t index = cellIndex(c, r);
+      while (index < seen && !firstFailure.compare_exchange_weak(seen, index)) {
+      }
+    }
+  }
+  if (monitor.cancelled.load()) {
+    outcome_ = Outcome::Cancelled;
+    return false;
+  }
+  try {
+    if (const std::int64_t failed = firstFailure.load(); failed != noFailure) {
+      const auto r = static_cast<std::int32_t>(failed / (std::int64_t{n} + 1));
+      const auto c = static_cast<std::int32_t>(failed % (std::int64_t{n} + 1));
+      textToNumber(feldA_.cell(c, r), separator_);
+    }
+    for (std::int32_t r = 1; r <= n; ++r) {
+      b_[static_cast<std::size_t>(r)] = textToNumber(feldB_.cell(1, r), separator_);
+    }
+  } catch (...) {
+    error_ = std::current_exception();
+    outcome_ = Outcome::Failed;
+    return false;
+  }
+  return true;
+}
+
+void SolveJob::compute(EliminationMonitor& monitor, int workers) noexcept {
+  // This thread may be a pool thread that has never computed for the program.
+  installFloatingPointEnvironment();
+  try {
+    if (!convert(monitor, workers)) {
+      return;
+    }
+    switch (eliminate(a_, b_, n_, monitor, workers)) {
+      case EliminationResult::NoPivot:
+        outcome_ = Outcome::NoSolution;
+        return;
+      case EliminationResult::Cancelled:
+        outcome_ = Outcome::Cancelled;
+        return;
+      case EliminationResult::Eliminated:
+        break;
+    }
+    backSubstitute(a_, b_, x_, n_);
+    texts_.reserve(static_cast<std::size_t>(std::max(n_, 0)));
+    for (std::int32_t r = 1; r <= n_; ++r) {
+      texts_.push_back(
+          numberToText(roundToEightPlaces(x_[static_cast<std::size_t>(r)]), separator_));
+    }
+    outcome_ = Outcome::Solved;
+  } catch (...) {
+    // A failing component leaves the texts of the rows before it, which the command writes.
+    error_ = std::current_exception();
+    outcome_ = Outcome::Failed;
+  }
+}
+
+SolveJob GaussCore::beginSolve() {
   const std::int32_t order = nPlusOne();
   if (order < 0) {
     throw RangeError();
   }
   // Decided before anything is allocated: a system far too large must not push the machine
   // into swapping or the kernel's out-of-memory killer.
-  if (arrayBytes(N) > memoryLimit_) {
+  if (arrayBytes(N) > memoryLimit()) {
     throw OutOfMemoryError(N);
   }
   const auto size = static_cast<std::size_t>(order);
@@ -167,28 +166,35 @@ void GaussCore::RechneClick(Sender /*sender*/) {
   } catch (const std::bad_alloc&) {
     throw OutOfMemoryError(N);
   }
+  return SolveJob(FeldA, FeldB, A, B, X, N, separator_.get());
+}
 
-  const char separator = separator_.get();
-  for (std::int32_t r = 1; r <= N; ++r) {
-    Extended* const row = A[static_cast<std::size_t>(r)];
-    for (std::int32_t c = 1; c <= N; ++c) {
-      row[static_cast<std::size_t>(c)] = textToNumber(FeldA.cell(c, r), separator);
-    }
+void GaussCore::endSolve(const SolveJob& job) {
+  switch (job.outcome()) {
+    case SolveJob::Outcome::Pending:
+    case SolveJob::Outcome::Cancelled:
+      return;
+    case SolveJob::Outcome::NoSolution:
+      errorDialog_.showError("keine Lösung!");
+      return;
+    case SolveJob::Outcome::Solved:
+    case SolveJob::Outcome::Failed:
+      break;
   }
-  for (std::int32_t r = 1; r <= N; ++r) {
-    B[static_cast<std::size_t>(r)] = textToNumber(FeldB.cell(1, r), separator);
+  const std::vector<std::string>& texts = job.texts();
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    FeldX.setCell(1, static_cast<std::int32_t>(i + 1), texts[i]);
   }
+  if (job.error()) {
+    std::rethrow_exception(job.error());
+  }
+}
 
-  if (!eliminate(A, B, N)) {
-    errorDialog_.showError("keine Lösung!");
-    return;
-  }
-  backSubstitute(A, B, X, N);
-
-  for (std::int32_t r = 1; r <= N; ++r) {
-    FeldX.setCell(1, r,
-                  numberToText(roundToEightPlaces(X[static_cast<std::size_t>(r)]), separator));
-  }
+void GaussCore::RechneClick(Sender /*sender*/) {
+  SolveJob job = beginSolve();
+  EliminationMonitor monitor;
+  job.compute(monitor, workersFor(N));
+  endSolve(job);
 }
 
 }  // namespace gauss

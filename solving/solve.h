@@ -1,37 +1,87 @@
-// The solve command's arithmetic: Gaussian elimination with row-wise partial pivoting and back
-// substitution, in 80-bit extended precision, in one fixed order of operations (every product
-// and difference a separate rounded extended operation). RechneClick (GaussCore) reads the
-// tables into A and B, calls eliminate() and backSubstitute(), and writes X.
+// The solve command RechneClick: read the coefficient and right-hand-side texts, eliminate,
+// substitute backwards, write the rounded solution texts into FeldX (solving/elimination.h has
+// the arithmetic). A small system is solved inside the click; a large one takes seconds, so the
+// window runs the middle of the command on worker threads while its event loop goes on. The
+// command is therefore cut into three phases with the same effects as one pass:
 //
-//   A = [[1, 2, 5], [3, 1, 4], [-2, 5, 9]], b = [4, 11, -7]  ->  x = (3, -2, 1)
+//   SolveJob job = core.beginSolve();   // window's thread: N + 1, range and memory checks,
+//                                       // array sizes; throws as RechneClick does
+//   job.compute(monitor, allWorkers()); // any thread: conversions, elimination, back
+//                                       // substitution, texts; never throws, keeps the outcome
+//   core.endSolve(job);                 // window's thread: writes FeldX, shows "keine Lösung!"
+//                                       // or throws the command's error
+//
+// RechneClick is the three in a row.
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <string>
+#include <vector>
 
+#include "solving/elimination.h"
 #include "solving/gauss_core.h"
 
 namespace gauss {
 
-// The extended value nearest 1e-10. A pivot of smaller magnitude means "keine Lösung!".
-extern const Extended PivotThreshold;
+// Up to this many equations the command runs inside the click on the window's thread alone:
+// at most some ten milliseconds.
+constexpr std::int32_t SynchronousSolveLimit = 300;
 
-// Forward elimination over rows and columns 1..n of a and b (index 0 unused). For each column:
-// pivot row by strict |.| comparison (the upper row wins ties), exchange of columns i..n and of
-// b, the threshold test, f := 1 / a[i][i], normalisation by multiplying, then for each lower row
-// first b[l] -= b[i] * a[l][i], then a[l][m] -= a[l][i] * a[i][m]. Returns false, with a and b
-// partly transformed, when a pivot is below PivotThreshold. Throws OverflowError when an
-// operation overflows the extended range.
-bool eliminate(ExtendedMatrix& a, ExtendedArray& b, std::int32_t n);
+// Whether a solve of n equations runs inside the click.
+constexpr bool solvesInsideClick(std::int32_t n) {
+  return n <= SynchronousSolveLimit;
+}
 
-// x[i] := b[i] - sum over j > i of a[i][j] * x[j], for i = n down to 1, j ascending.
-// Throws OverflowError when an operation overflows.
-void backSubstitute(const ExtendedMatrix& a, const ExtendedArray& b, ExtendedArray& x,
-                    std::int32_t n);
+// The threads a solve of n equations uses: one inside the click, every core beyond.
+int workersFor(std::int32_t n);
 
 // The bytes the arrays A (n+1)^2, X and B (n+1 each) need, for n >= -1.
 std::uint64_t arrayBytes(std::int64_t n);
 
-// The machine's physical memory in bytes.
-std::uint64_t physicalMemoryBytes();
+// What the elimination needs beside the arrays, for n equations on `workers` threads: the
+// packed panel rows and the workers' stacks.
+std::uint64_t workspaceBytes(std::int64_t n, int workers);
+
+class SolveJob {
+ public:
+  enum class Outcome {
+    Pending,     // compute() has not run
+    Solved,      // texts() holds one text per equation
+    NoSolution,  // a pivot below PivotThreshold: "keine Lösung!"
+    Failed,      // error() ends the command; texts() holds the rows written before it
+    Cancelled,   // stopped on request: FeldX stays as it is, no error
+  };
+
+  // Conversions, elimination, back substitution and the texts, on `workers` threads, which
+  // each install the floating-point environment first. Reads FeldA and FeldB, which nothing may
+  // write meanwhile; writes only the arrays and the job. Looks at the monitor between rows and
+  // panels.
+  void compute(EliminationMonitor& monitor, int workers) noexcept;
+
+  Outcome outcome() const { return outcome_; }
+  const std::vector<std::string>& texts() const { return texts_; }
+  std::exception_ptr error() const { return error_; }
+
+ private:
+  friend class GaussCore;
+  SolveJob(const TextTable& feldA, const TextTable& feldB, ExtendedMatrix& a, ExtendedArray& b,
+           ExtendedArray& x, std::int32_t n, char separator)
+      : feldA_(feldA), feldB_(feldB), a_(a), b_(b), x_(x), n_(n), separator_(separator) {}
+
+  // Reads A row by row, then B; false when a cell did not convert (error_ set) or on a cancel.
+  bool convert(EliminationMonitor& monitor, int workers);
+
+  const TextTable& feldA_;
+  const TextTable& feldB_;
+  ExtendedMatrix& a_;
+  ExtendedArray& b_;
+  ExtendedArray& x_;
+  std::int32_t n_;
+  char separator_;
+  Outcome outcome_ = Outcome::Pending;
+  std::vector<std::string> texts_;
+  std::exception_ptr error_;
+};
 
 }  // namespace gauss

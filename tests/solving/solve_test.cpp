@@ -346,12 +346,6 @@ TEST(ArrayBytes, CountsAAndXAndB) {
   EXPECT_EQ(arrayBytes(std::int64_t{1} << 40), UINT64_MAX);
 }
 
-TEST(PhysicalMemory, IsWholePages) {
-  const std::uint64_t bytes = physicalMemoryBytes();
-  ASSERT_GT(bytes, 0U);
-  EXPECT_EQ(bytes % 4096, 0U);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Faults of the arithmetic (overflow of the extended range) and of the output step.
 

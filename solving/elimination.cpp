@@ -1,0 +1,356 @@
+#include "solving/elimination.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <array>
+#include <cfenv>
+#include <cfloat>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "solving/errors.h"
+
+#if defined(__FAST_MATH__) || (defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__)
+// Reassociation or the assumption that no infinity occurs would change the printed digits and
+// hide the overflow error.
+#error "the elimination must not be built with -ffast-math or -ffinite-math-only"
+#endif
+
+// Why a panel order gives the plain order's bits. In the plain order an entry a[l][m] receives
+// the updates of columns 1, 2, ... in ascending order, each "product, then difference", and the
+// updates of one column to different entries are independent. So the columns can be taken in
+// panels of PanelWidth:
+//
+//   1. Factor the panel: the plain algorithm on the panel's columns alone, all rows below. The
+//      pivot search of a column sees exactly the values the plain order sees, because every
+//      update of the columns before has reached the panel. A row exchange swaps the whole rows
+//      from the panel's first column on: the multipliers a[l][j] already used in the panel and
+//      the trailing entries that still wait for the panel's updates move with their row.
+//      (Entries left of the panel are never read again, so moving them changes no result.)
+//   2. The panel's pivot rows, right of the panel and in b: each pivot row first receives its
+//      pending updates from the pivot rows above it in the panel, then is normalised by its f,
+//      as in the plain order. These rows are also packed, column by column, for step 3.
+//   3. Every trailing entry below receives the panel's updates in ascending column order,
+//      each product rounded and then subtracted, as in the plain order.
+//
+// b is one more trailing column whose pivot-row entries are b[i].
+//
+// When column k of a panel has no pivot, the plain order has done every update of the columns
+// before k and tested them for overflow; so steps 2 and 3 are finished for the panel's columns
+// before k, and an overflow among them is reported instead of "keine Lösung!".
+//
+// Overflow is detected through the sticky status flags, never trapped: every value read from
+// text is finite and every divisor is at least PivotThreshold in magnitude, so an overflow is
+// the only way an infinity (and, from it, an invalid operation) can arise; both flags mean the
+// overflow error. Each thread has its own flags, so each reports its own after its share.
+//
+// GCC on x86-64 computes long double on the x87 unit, which rounds each operation to the
+// 64-bit significand set by the control word and has no fused multiply-add, so no contraction
+// can merge a product into the following difference.
+
+namespace gauss {
+
+const Extended PivotThreshold = 0x1.b7cdfd9d7bdbab7ep-34L;
+
+namespace {
+
+constexpr int kArithmeticFault = FE_OVERFLOW | FE_INVALID;
+
+// Six multipliers, the entry and one product (or pivot-row entry) fill the x87 register
+// stack's eight registers.
+constexpr std::size_t PanelWidth = 6;
+
+// Below this many updates a step runs on one thread: waking the others would cost more.
+constexpr std::size_t ParallelUpdates = 1 << 16;
+
+// a[row][col..] -= the panel's updates, for `count` entries from `col` on. `packed` holds the
+// panel's pivot-row entries for those columns, W per column; `multipliers` the row's own
+// a[row][first..first+W-1].
+//
+// The entry stays in an x87 register for its W updates and the W multipliers stay on the
+// register stack for the whole row, so an update costs one load of the pivot-row entry, one
+// fmul and one fsub, instead of three loads and a store.
+template <std::size_t W>
+void applyPanel(Extended* __restrict entries, const Extended* __restrict packed, std::size_t count,
+                const Extended* __restrict multipliers) {
+  Extended m[W];
+  for (std::size_t j = 0; j < W; ++j) {
+    m[j] = multipliers[j];
+  }
+  for (std::size_t k = 0; k < count; ++k) {
+    const Extended* const p = packed + W * k;
+    Extended x = entries[k];
+#pragma GCC unroll 8
+    for (std::size_t j = 0; j < W; ++j) {
+      x = x - m[j] * p[j];
+    }
+    entries[k] = x;
+  }
+}
+
+// The same with each pivot-row entry given as two doubles whose sum is exactly that entry.
+// An 80-bit load (fldt) is a slow microcoded instruction; "fldl; faddl" rebuilds the same
+// extended value in the register from two fast 64-bit loads, and the product and difference
+// that follow are the same operations on the same values. GCC 12 at -O2 compiles the loop, for
+// W = 6, to one fldt of the entry, six "fldl; faddl; fmul %st(k); fsubrp" and one fstpt, with
+// the multipliers loaded onto the register stack once before the loop (checked in the
+// generated code; nothing is spilled). It runs at about twice the speed of applyPanel.
+template <std::size_t W>
+void applyPanelSplit(Extended* __restrict entries, const double* __restrict packed,
+                     std::size_t count, const Extended* __restrict multipliers) {
+  Extended m[W];
+  for (std::size_t j = 0; j < W; ++j) {
+    m[j] = multipliers[j];
+  }
+  for (std::size_t k = 0; k < count; ++k) {
+    const double* const p = packed + 2 * W * k;
+    Extended x = entries[k];
+#pragma GCC unroll 8
+    for (std::size_t j = 0; j < W; ++j) {
+      const Extended pivotEntry =
+          static_cast<Extended>(p[2 * j]) + static_cast<Extended>(p[2 * j + 1]);
+      x = x - m[j] * pivotEntry;
+    }
+    entries[k] = x;
+  }
+}
+
+// Splits v into two doubles whose sum, formed in extended precision, has exactly v's bits;
+// false where that is impossible (beyond the double range, below its normal range, an
+// infinity or a NaN). Raises no overflow: nothing beyond the double range is narrowed.
+bool splitExactly(Extended v, double* pair) {
+  if (!(std::fabs(v) <= static_cast<Extended>(DBL_MAX))) {
+    return false;
+  }
+  const auto hi = static_cast<double>(v);
+  const Extended rest = v - static_cast<Extended>(hi);
+  // A zero keeps its sign only when both halves carry it.
+  const double lo = rest != 0.0L ? static_cast<double>(rest) : (hi == 0.0 ? hi : 0.0);
+  pair[0] = hi;
+  pair[1] = lo;
+  const Extended sum = static_cast<Extended>(hi) + static_cast<Extended>(lo);
+  return std::memcmp(&sum, &v, 10) == 0;
+}
+
+template <std::size_t... W>
+void applyPanelOfWidth(std::size_t width, Extended* entries, const Extended* packed,
+                       const double* split, std::size_t count, const Extended* multipliers,
+                       std::index_sequence<W...> /*widths*/) {
+  // One instance per width 1..PanelWidth; a narrower panel occurs only at the end of the
+  // matrix or before a failing pivot.
+  if (split != nullptr) {
+    ((width == W + 1 ? applyPanelSplit<W + 1>(entries, split, count, multipliers) : void()), ...);
+  } else {
+    ((width == W + 1 ? applyPanel<W + 1>(entries, packed, count, multipliers) : void()), ...);
+  }
+}
+
+class Eliminator {
+ public:
+  Eliminator(ExtendedMatrix& a, ExtendedArray& b, std::size_t n, int workers)
+      : a_(a),
+        b_(b),
+        n_(n),
+        workers_(std::max(workers, 1)),
+        packed_((n + 1) * PanelWidth),
+        split_(2 * (n + 1) * PanelWidth) {}
+
+  EliminationResult run(EliminationMonitor& monitor) {
+    std::feclearexcept(kArithmeticFault);
+    for (std::size_t first = 1; first <= n_; first += PanelWidth) {
+      if (monitor.cancelled.load(std::memory_order_relaxed)) {
+        return EliminationResult::Cancelled;
+      }
+      const std::size_t width = std::min(PanelWidth, n_ - first + 1);
+      const std::size_t factored = factorPanel(first, width);
+      updateRightOfPanel(first, factored, first + width);
+      throwOnArithmeticFault();
+      if (factored < width) {
+        return EliminationResult::NoPivot;
+      }
+      monitor.columnsDone.store(static_cast<std::int32_t>(first + width - 1),
+                                std::memory_order_relaxed);
+    }
+    return EliminationResult::Eliminated;
+  }
+
+ private:
+  // Step 1 on columns first..first+width-1. Returns the number of columns factored: width, or
+  // the offset of the first column whose pivot failed.
+  std::size_t factorPanel(std::size_t first, std::size_t width) {
+    const std::size_t end = first + width;
+    for (std::size_t i = first; i < end; ++i) {
+      std::size_t p = i;
+      for (std::size_t j = i + 1; j <= n_; ++j) {
+        // Strict: among equal magnitudes the upper row stays the pivot row.
+        if (std::fabs(a_[j][i]) > std::fabs(a_[p][i])) {
+          p = j;
+        }
+      }
+      Extended* const pivotRow = a_[i];
+      if (p > i) {
+        std::swap_ranges(pivotRow + first, pivotRow + n_ + 1, a_[p] + first);
+        std::swap(b_[p], b_[i]);
+      }
+      if (std::fabs(pivotRow[i]) < PivotThreshold) {
+        return i - first;
+      }
+      const Extended f = 1.0L / pivotRow[i];
+      reciprocals_[i - first] = f;
+      for (std::size_t k = i + 1; k < end; ++k) {
+        pivotRow[k] = f * pivotRow[k];
+      }
+      for (std::size_t l = i + 1; l <= n_; ++l) {
+        Extended* const row = a_[l];
+        const Extended multiplier = row[i];
+        for (std::size_t m = i + 1; m < end; ++m) {
+          row[m] = row[m] - multiplier * pivotRow[m];
+        }
+      }
+    }
+    return width;
+  }
+
+  // Steps 2 and 3 for the panel's first `factored` columns, on the columns from `trailing` on
+  // and on b. The panel's own columns have had these updates in step 1.
+  void updateRightOfPanel(std::size_t first, std::size_t factored, std::size_t trailing) {
+    if (factored == 0) {
+      return;
+    }
+    // b's pivot rows: a handful of operations, done before the threads start.
+    for (std::size_t r = 0; r < factored; ++r) {
+      const Extended* const row = a_[first + r];
+      Extended x = b_[first + r];
+      for (std::size_t j = 0; j < r; ++j) {
+        x = x - pivotB_[j] * row[first + j];
+      }
+      x = reciprocals_[r] * x;
+      b_[first + r] = x;
+      pivotB_[r] = x;
+    }
+    const std::size_t columns = n_ + 1 - trailing;
+    const std::size_t firstRow = first + factored;
+    const std::size_t rows = n_ + 1 - firstRow;
+    const bool parallel = workers_ > 1 && columns * (rows + factored) * factored >= ParallelUpdates;
+    // The main thread's flags from step 1, before a worker environment clears them.
+    faults_ |= std::fetestexcept(kArithmeticFault);
+    int faults = 0;
+    std::atomic<bool> splitExact{true};
+    // Each thread installs the environment itself: a pool thread's control word is not the
+    // program's, and its flags are its own.
+#pragma omp parallel num_threads(workers_) if (parallel) reduction(| : faults)
+    {
+      installFloatingPointEnvironment();
+      // Step 2, a column at a time: pivot row r needs the rows above it at the same column.
+#pragma omp for schedule(dynamic, 4)
+      for (std::size_t c = 0; c < columns; ++c) {
+        const std::size_t m = trailing + c;
+        Extended* const out = packed_.data() + factored * c;
+        double* const split = split_.data() + 2 * factored * c;
+        bool exact = true;
+        for (std::size_t r = 0; r < factored; ++r) {
+          Extended* const row = a_[first + r];
+          Extended x = row[m];
+          for (std::size_t j = 0; j < r; ++j) {
+            x = x - row[first + j] * out[j];
+          }
+          x = reciprocals_[r] * x;
+          row[m] = x;
+          out[r] = x;
+          exact = splitExactly(x, split + 2 * r) && exact;
+        }
+        if (!exact) {
+          splitExact.store(false, std::memory_order_relaxed);
+        }
+      }
+      // Step 3, a row at a time; the loop above ended with a barrier, so the packed rows are
+      // complete. Rows are handed out in small chunks: a thread that the system holds back
+      // must not keep the others waiting at the end.
+      const double* const split =
+          splitExact.load(std::memory_order_relaxed) ? split_.data() : nullptr;
+#pragma omp for schedule(dynamic, 4)
+      for (std::size_t r = 0; r < rows; ++r) {
+        Extended* const row = a_[firstRow + r];
+        const Extended* const multipliers = row + first;
+        applyPanelOfWidth(factored, row + trailing, packed_.data(), split, columns, multipliers,
+                          std::make_index_sequence<PanelWidth>{});
+        applyPanelOfWidth(factored, &b_[firstRow + r], pivotB_.data(), nullptr, 1, multipliers,
+                          std::make_index_sequence<PanelWidth>{});
+      }
+      faults |= std::fetestexcept(kArithmeticFault);
+    }
+    faults_ |= faults;
+  }
+
+  void throwOnArithmeticFault() {
+    faults_ |= std::fetestexcept(kArithmeticFault);
+    if (faults_ != 0) {
+      // Nothing of the fault stays behind for the next solve.
+      std::feclearexcept(kArithmeticFault);
+      throw OverflowError();
+    }
+  }
+
+  ExtendedMatrix& a_;
+  ExtendedArray& b_;
+  const std::size_t n_;
+  const int workers_;
+  // Step 2's pivot rows right of the panel, for step 3: W entries per column, column after
+  // column, so that step 3 reads them with unit stride.
+  std::vector<Extended> packed_;
+  // The same entries split into pairs of doubles (splitExactly), when every one of them splits.
+  std::vector<double> split_;
+  std::array<Extended, PanelWidth> reciprocals_{};
+  std::array<Extended, PanelWidth> pivotB_{};
+  int faults_ = 0;
+};
+
+void throwOnArithmeticFault() {
+  if (std::fetestexcept(kArithmeticFault) != 0) {
+    std::feclearexcept(kArithmeticFault);
+    throw OverflowError();
+  }
+}
+
+}  // namespace
+
+int allWorkers() {
+  return std::max(omp_get_max_threads(), 1);
+}
+
+EliminationResult eliminate(ExtendedMatrix& a, ExtendedArray& b, std::int32_t n,
+                            EliminationMonitor& monitor, int workers) {
+  if (n < 1) {
+    return EliminationResult::Eliminated;
+  }
+  Eliminator eliminator(a, b, static_cast<std::size_t>(n), workers);
+  return eliminator.run(monitor);
+}
+
+bool eliminate(ExtendedMatrix& a, ExtendedArray& b, std::int32_t n, int workers) {
+  EliminationMonitor monitor;
+  return eliminate(a, b, n, monitor, workers) == EliminationResult::Eliminated;
+}
+
+void backSubstitute(const ExtendedMatrix& a, const ExtendedArray& b, ExtendedArray& x,
+                    std::int32_t n) {
+  const auto size = static_cast<std::size_t>(n < 0 ? 0 : n);
+  std::feclearexcept(kArithmeticFault);
+  for (std::size_t i = size; i >= 1; --i) {
+    const Extended* const row = a[i];
+    // An x87 register holds exactly the extended format, so keeping X[i] in a local until its
+    // last subtraction gives the same bits as storing it after every step.
+    Extended sum = b[i];
+    for (std::size_t j = i + 1; j <= size; ++j) {
+      sum = sum - row[j] * x[j];
+    }
+    x[i] = sum;
+  }
+  throwOnArithmeticFault();
+}
+
+}  // namespace gauss

@@ -1,0 +1,63 @@
+// The arithmetic of the solve command: forward elimination with row-wise partial pivoting and
+// back substitution in 80-bit extended precision. The results are defined by one order of
+// operations, the plain column-by-column one:
+//
+//   for each column i = 1..n:
+//     p := the row j >= i with the largest |a[j][i]| (strict >, so the upper row wins ties);
+//     exchange rows p and i in columns i..n, and b[p] with b[i];
+//     |a[i][i]| < PivotThreshold -> no solution;
+//     f := 1 / a[i][i];  a[i][k] := f * a[i][k] for k > i;  b[i] := f * b[i];
+//     for each row l > i: b[l] := b[l] - b[i] * a[l][i];
+//                         a[l][m] := a[l][m] - a[l][i] * a[i][m] for m > i;
+//
+// every product and difference a separate extended operation, rounded to nearest. eliminate()
+// computes exactly these operations on every entry, in this order per entry, and so the same
+// bits, but in panels of columns and on several cores (elimination.cpp says how).
+//
+//   A = [[1, 2, 5], [3, 1, 4], [-2, 5, 9]], b = [4, 11, -7]  ->  x = (3, -2, 1)
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "solving/extended_arrays.h"
+
+namespace gauss {
+
+// The extended value nearest 1e-10. A pivot of smaller magnitude means "keine Lösung!".
+extern const Extended PivotThreshold;
+
+// The number of worker threads a long solve uses: every core the process may run on (or
+// OMP_NUM_THREADS where it is set).
+int allWorkers();
+
+// Shared between a running elimination and the thread that waits for it: the waiting thread
+// asks for a stop, the elimination reports how many columns are eliminated. Both are looked at
+// between panels of a few columns.
+struct EliminationMonitor {
+  std::atomic<bool> cancelled{false};
+  std::atomic<std::int32_t> columnsDone{0};
+};
+
+enum class EliminationResult {
+  Eliminated,  // every pivot passed; a holds the normalised upper triangle, b the new b
+  NoPivot,     // a pivot was below PivotThreshold: "keine Lösung!"
+  Cancelled,   // the monitor asked for a stop; a and b are of no further use
+};
+
+// Forward elimination over rows and columns 1..n of a and b (index 0 unused), on `workers`
+// threads. Throws OverflowError when an operation of the plain order before the first failing
+// pivot overflows the extended range, as the plain order, which tests after every column, does.
+// Every worker thread installs the floating-point environment first; their sticky flags all
+// count. The bits of the result do not depend on `workers`.
+EliminationResult eliminate(ExtendedMatrix& a, ExtendedArray& b, std::int32_t n,
+                            EliminationMonitor& monitor, int workers = allWorkers());
+// The same without a monitor: true when eliminated, false for "keine Lösung!".
+bool eliminate(ExtendedMatrix& a, ExtendedArray& b, std::int32_t n, int workers = allWorkers());
+
+// x[i] := b[i] - sum over j > i of a[i][j] * x[j], for i = n down to 1, j ascending.
+// Throws OverflowError when an operation overflows.
+void backSubstitute(const ExtendedMatrix& a, const ExtendedArray& b, ExtendedArray& x,
+                    std::int32_t n);
+
+}  // namespace gauss

@@ -1,0 +1,307 @@
+// The panelled, multi-threaded elimination against the plain column-by-column order: the same
+// outcome for every system, and on success the same ten significant bytes in every entry of X,
+// of the transformed b and of the normalised upper triangle, for 1, 2 and all workers.
+#include "solving/elimination.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "solving/errors.h"
+#include "tests/solving/plain_elimination.h"
+
+namespace gauss {
+namespace {
+
+using reference::PlainOutcome;
+
+// A system of n equations, rows and columns 1..n.
+struct System {
+  std::int32_t n = 0;
+  std::vector<Extended> a;  // (n+1)^2, row after row
+  std::vector<Extended> b;  // n+1
+
+  explicit System(std::int32_t order)
+      : n(order),
+        a(static_cast<std::size_t>(order + 1) * static_cast<std::size_t>(order + 1), 0.0L),
+        b(static_cast<std::size_t>(order + 1), 0.0L) {}
+  Extended& at(std::int32_t r, std::int32_t c) {
+    return a[static_cast<std::size_t>(r) * static_cast<std::size_t>(n + 1) +
+             static_cast<std::size_t>(c)];
+  }
+};
+
+// What one kernel made of a system.
+struct Result {
+  PlainOutcome outcome = PlainOutcome::Eliminated;
+  ExtendedMatrix a;
+  ExtendedArray b;
+  ExtendedArray x;
+};
+
+void load(const System& s, Result& r) {
+  const auto order = static_cast<std::size_t>(s.n + 1);
+  r.a.resize(order);
+  r.b.resize(order);
+  r.x.resize(order);
+  for (std::size_t i = 0; i < order; ++i) {
+    for (std::size_t j = 0; j < order; ++j) {
+      r.a[i][j] = s.a[i * order + j];
+    }
+    r.b[i] = s.b[i];
+  }
+}
+
+Result solvePlain(const System& s, int* exchanges = nullptr) {
+  Result r;
+  load(s, r);
+  r.outcome = reference::plainEliminate(r.a, r.b, s.n, exchanges);
+  if (r.outcome == PlainOutcome::Eliminated) {
+    backSubstitute(r.a, r.b, r.x, s.n);
+  }
+  return r;
+}
+
+Result solveFast(const System& s, int workers) {
+  Result r;
+  load(s, r);
+  try {
+    r.outcome =
+        eliminate(r.a, r.b, s.n, workers) ? PlainOutcome::Eliminated : PlainOutcome::NoPivot;
+  } catch (const OverflowError&) {
+    r.outcome = PlainOutcome::Overflow;
+  }
+  if (r.outcome == PlainOutcome::Eliminated) {
+    backSubstitute(r.a, r.b, r.x, s.n);
+  }
+  return r;
+}
+
+// The ten bytes an x87 extended real occupies; the other six of its sixteen are padding.
+bool sameBits(Extended x, Extended y) {
+  return std::memcmp(&x, &y, 10) == 0;
+}
+
+std::string hex(Extended x) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%La", x);
+  return text;
+}
+
+const char* name(PlainOutcome o) {
+  switch (o) {
+    case PlainOutcome::Eliminated:
+      return "eliminated";
+    case PlainOutcome::NoPivot:
+      return "keine Lösung";
+    case PlainOutcome::Overflow:
+      return "overflow";
+  }
+  return "?";
+}
+
+const std::vector<int>& workerCounts() {
+  static const std::vector<int> counts{1, 2, allWorkers()};
+  return counts;
+}
+
+// Compares the fast kernel on 1, 2 and all threads with the plain order; stops at the first
+// differing entry.
+void expectSameAsPlain(const System& s, const std::string& what) {
+  const Result plain = solvePlain(s);
+  for (const int workers : workerCounts()) {
+    SCOPED_TRACE(what + ", n = " + std::to_string(s.n) + ", workers = " + std::to_string(workers));
+    const Result fast = solveFast(s, workers);
+    ASSERT_EQ(name(fast.outcome), std::string(name(plain.outcome)));
+    if (plain.outcome != PlainOutcome::Eliminated) {
+      continue;
+    }
+    for (std::size_t i = 1; i <= static_cast<std::size_t>(s.n); ++i) {
+      ASSERT_TRUE(sameBits(fast.x[i], plain.x[i]))
+          << "x[" << i << "] " << hex(fast.x[i]) << " != " << hex(plain.x[i]);
+      ASSERT_TRUE(sameBits(fast.b[i], plain.b[i]))
+          << "b[" << i << "] " << hex(fast.b[i]) << " != " << hex(plain.b[i]);
+      for (std::size_t j = i + 1; j <= static_cast<std::size_t>(s.n); ++j) {
+        ASSERT_TRUE(sameBits(fast.a[i][j], plain.a[i][j]))
+            << "a[" << i << "][" << j << "] " << hex(fast.a[i][j]) << " != " << hex(plain.a[i][j]);
+      }
+    }
+  }
+}
+
+// Entries of varied magnitude and sign, so that products round and pivots are exchanged.
+System randomSystem(std::int32_t n, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> value(-1.0, 1.0);
+  std::uniform_int_distribution<int> exponent(-20, 20);
+  System s(n);
+  for (std::int32_t r = 1; r <= n; ++r) {
+    for (std::int32_t c = 1; c <= n; ++c) {
+      s.at(r, c) = std::ldexp(static_cast<Extended>(value(random)), exponent(random)) / 3.0L;
+    }
+    s.b[static_cast<std::size_t>(r)] = static_cast<Extended>(value(random)) * 7.0L;
+  }
+  return s;
+}
+
+TEST(Elimination, RandomSystemsGiveThePlainOrdersBits) {
+  // Around every panel width (6) and up to several hundred equations.
+  const std::int32_t sizes[] = {1, 2, 3, 5, 6, 7, 11, 12, 13, 31, 64, 97, 250, 601};
+  for (const std::int32_t n : sizes) {
+    const System s = randomSystem(n, static_cast<std::uint32_t>(n) * 7919U);
+    expectSameAsPlain(s, "random");
+  }
+}
+
+TEST(Elimination, AnExchangeAtEveryColumn) {
+  // Diagonally dominant by columns, so the pivot of column i is row i of this system; its rows
+  // are rotated by one, so that row always stands last and every column but the last exchanges.
+  for (const std::int32_t n : {7, 40, 131}) {
+    const System dominant = [n] {
+      System d = randomSystem(n, 17U + static_cast<std::uint32_t>(n));
+      for (std::int32_t r = 1; r <= n; ++r) {
+        for (std::int32_t c = 1; c <= n; ++c) {
+          // Off the diagonal below 1 in magnitude, so that the diagonal outweighs its column.
+          d.at(r, c) = r == c ? n + 1.0L + r / 8.0L : std::ldexp(d.at(r, c), -21);
+        }
+      }
+      return d;
+    }();
+    System s(n);
+    for (std::int32_t r = 1; r <= n; ++r) {
+      const std::int32_t from = r % n + 1;
+      for (std::int32_t c = 1; c <= n; ++c) {
+        s.at(r, c) = dominant.a[static_cast<std::size_t>(from) * static_cast<std::size_t>(n + 1) +
+                                static_cast<std::size_t>(c)];
+      }
+      s.b[static_cast<std::size_t>(r)] = dominant.b[static_cast<std::size_t>(from)];
+    }
+    int exchanges = 0;
+    solvePlain(s, &exchanges);
+    ASSERT_EQ(exchanges, n - 1) << "the fixture no longer exchanges at every column";
+    expectSameAsPlain(s, "rotated rows");
+  }
+}
+
+TEST(Elimination, PivotTiesKeepTheUpperRow) {
+  // Small integers: many candidates of equal magnitude, and some singular systems.
+  for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> digit(-2, 2);
+    const auto n = static_cast<std::int32_t>(5 + seed % 19);
+    System s(n);
+    for (std::int32_t r = 1; r <= n; ++r) {
+      for (std::int32_t c = 1; c <= n; ++c) {
+        s.at(r, c) = digit(random);
+      }
+      s.b[static_cast<std::size_t>(r)] = digit(random);
+    }
+    expectSameAsPlain(s, "ties, seed " + std::to_string(seed));
+  }
+}
+
+// The identity with a failing pivot at column `failing` (a zero there and below) and, when
+// `overflowing` is not 0, updates of that column that overflow: its pivot row carries a huge
+// entry in column n (or in b), and every row below has -1 in the column (a tie: the pivot row
+// stays) and the same huge entry, so the update adds two huge values.
+System failingSystem(std::int32_t n, std::int32_t overflowing, std::int32_t failing, bool inB) {
+  System s(n);
+  for (std::int32_t i = 1; i <= n; ++i) {
+    s.at(i, i) = 1.0L;
+    s.b[static_cast<std::size_t>(i)] = i;
+  }
+  if (failing != 0) {
+    s.at(failing, failing) = 0.0L;
+  }
+  if (overflowing != 0) {
+    const Extended huge = LDBL_MAX / 1.5L;
+    for (std::int32_t l = overflowing; l <= n; ++l) {
+      if (l > overflowing) {
+        s.at(l, overflowing) = -1.0L;
+      }
+      if (inB) {
+        s.b[static_cast<std::size_t>(l)] = huge;
+      } else {
+        s.at(l, n) = huge;
+      }
+    }
+  }
+  return s;
+}
+
+TEST(Elimination, FailingPivotsAndOverflowsEndAsInThePlainOrder) {
+  struct Case {
+    const char* what;
+    std::int32_t n, overflowing, failing;
+    bool inB;
+    PlainOutcome expected;
+  };
+  const Case cases[] = {
+      {"failing pivot in the middle of the first panel", 10, 0, 3, false, PlainOutcome::NoPivot},
+      {"failing pivot in the middle of a later panel", 20, 0, 10, false, PlainOutcome::NoPivot},
+      {"failing pivot at a panel's first column", 20, 0, 13, false, PlainOutcome::NoPivot},
+      {"failing pivot in the last column", 9, 0, 9, false, PlainOutcome::NoPivot},
+      // The overflowing updates reach only columns right of the panel, which the panel order
+      // would not have touched yet when the pivot fails.
+      {"overflow right of the panel, then a failing pivot in it", 10, 1, 3, false,
+       PlainOutcome::Overflow},
+      {"overflow in b, then a failing pivot", 10, 1, 3, true, PlainOutcome::Overflow},
+      {"overflow in a later panel, failing pivot in it", 20, 8, 10, false, PlainOutcome::Overflow},
+      {"overflow, failing pivot in the next panel", 20, 8, 14, false, PlainOutcome::Overflow},
+      {"overflow, failing pivot at the next panel's first column", 20, 3, 7, false,
+       PlainOutcome::Overflow},
+      // An overflow after the failing pivot is never computed.
+      {"failing pivot, then an overflow in the same panel", 20, 11, 8, false,
+       PlainOutcome::NoPivot},
+      {"overflow without a failing pivot", 15, 2, 0, false, PlainOutcome::Overflow},
+  };
+  for (const Case& c : cases) {
+    const System s = failingSystem(c.n, c.overflowing, c.failing, c.inB);
+    ASSERT_EQ(name(solvePlain(s).outcome), std::string(name(c.expected))) << c.what;
+    expectSameAsPlain(s, c.what);
+  }
+}
+
+TEST(Elimination, DenormalEntriesGiveThePlainOrdersBits) {
+  // Denormal coefficients and right-hand sides, and products that underflow into denormals.
+  for (const std::int32_t n : {4, 13, 50}) {
+    System s = randomSystem(n, 99U + static_cast<std::uint32_t>(n));
+    std::mt19937 random(static_cast<std::uint32_t>(n));
+    std::uniform_int_distribution<int> pick(0, 2);
+    for (std::int32_t r = 1; r <= n; ++r) {
+      s.at(r, r) += 4.0L;
+      for (std::int32_t c = 1; c <= n; ++c) {
+        if (c != r && pick(random) == 0) {
+          s.at(r, c) = std::ldexp(s.at(r, c), -16420);
+        }
+      }
+      if (pick(random) == 0) {
+        s.b[static_cast<std::size_t>(r)] = std::ldexp(1.0L + r, -16440);
+      }
+    }
+    expectSameAsPlain(s, "denormals");
+  }
+}
+
+TEST(Elimination, CancelStopsBeforeTheNextPanel) {
+  System s = randomSystem(40, 5);
+  Result r;
+  load(s, r);
+  EliminationMonitor monitor;
+  monitor.cancelled = true;
+  EXPECT_EQ(eliminate(r.a, r.b, s.n, monitor, 2), EliminationResult::Cancelled);
+  EXPECT_EQ(monitor.columnsDone.load(), 0);
+
+  EliminationMonitor running;
+  load(s, r);
+  EXPECT_EQ(eliminate(r.a, r.b, s.n, running, 2), EliminationResult::Eliminated);
+  EXPECT_EQ(running.columnsDone.load(), 40);
+}
+
+}  // namespace
+}  // namespace gauss
