@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -165,10 +166,36 @@ class GridCellAccessible : public QAccessibleInterface,
   std::int32_t row_;
 };
 
-// The dimension selector is a line edit with arrow buttons; it is announced as a spin box.
-class SpinEditAccessible : public QAccessibleWidget {
+// The dimension selector is a line edit with arrow buttons; it is announced as a spin box with
+// a value: the value reading of its text, set through the selector's set value (clamped to
+// 1..10), so that a screen reader or an automation tool can set N as the arrows do.
+class SpinEditAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
  public:
-  explicit SpinEditAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::SpinBox) {}
+  explicit SpinEditAccessible(SpinEdit* spin) : QAccessibleWidget(spin, QAccessible::SpinBox) {}
+
+  void* interface_cast(QAccessible::InterfaceType t) override {
+    if (t == QAccessible::ValueInterface) {
+      return static_cast<QAccessibleValueInterface*>(this);
+    }
+    return QAccessibleWidget::interface_cast(t);
+  }
+
+  QVariant currentValue() const override { return spin()->value(); }
+  void setCurrentValue(const QVariant& value) override {
+    bool ok = false;
+    const double v = value.toDouble(&ok);
+    if (!ok || std::isnan(v)) {
+      return;
+    }
+    // Far outside 1..10 the set value clamps anyway; the bound keeps the conversion defined.
+    spin()->setValue(std::llround(std::clamp(v, -1e15, 1e15)));
+  }
+  QVariant maximumValue() const override { return DimensionSelector::MaxValue; }
+  QVariant minimumValue() const override { return DimensionSelector::MinValue; }
+  QVariant minimumStepSize() const override { return 1; }
+
+ private:
+  SpinEdit* spin() const { return static_cast<SpinEdit*>(widget()); }
 };
 
 QAccessibleInterface* accessibleFactory(const QString& key, QObject* object) {

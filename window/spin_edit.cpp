@@ -1,5 +1,6 @@
 #include "window/spin_edit.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QImage>
@@ -36,9 +37,10 @@ SpinEdit::SpinEdit(DimensionSelector& selector, const DecimalSeparator& separato
   setFocusProxy(lineEdit_);
   setAttribute(Qt::WA_MacShowFocusRect);
 
-  // textEdited is raised for the user's edits only (typing, deletion, paste, cut, undo), not
-  // for the programmatic setText of showSelectorText(), so nothing is forwarded twice.
-  connect(lineEdit_, &QLineEdit::textEdited, this, &SpinEdit::forwardEditedText);
+  // Every change of the text counts, not only the user's edits (textEdited): an assistive
+  // technology sets the text with QLineEdit::setText, and N must follow it. The text that
+  // showSelectorText() puts in is the selector's already, so forwarding it changes nothing.
+  connect(lineEdit_, &QLineEdit::textChanged, this, &SpinEdit::forwardText);
   // Every change of the selector's text, by an edit here or by a command (an empty text made
   // "3", the example's set value 3, a step, leave), is shown as it happens.
   selector_.setObserver([this] { showSelectorText(); });
@@ -67,6 +69,18 @@ void SpinEdit::showSelectorText() {
     // The caret goes to the end, where typing naturally continues after a replaced text.
     lineEdit_->setText(text);
   }
+  if (QAccessible::isActive()) {
+    QAccessibleValueChangeEvent event(this, selector_.value());
+    QAccessible::updateAccessibility(&event);
+  }
+}
+
+std::int32_t SpinEdit::value() const {
+  return selector_.value();
+}
+
+void SpinEdit::setValue(std::int64_t value) {
+  dispatch([&] { selector_.setValue(value); });
 }
 
 QRect SpinEdit::upButtonRect() const {
@@ -163,8 +177,11 @@ void SpinEdit::step(Arrow arrow) {
   });
 }
 
-void SpinEdit::forwardEditedText(const QString& text) {
+void SpinEdit::forwardText(const QString& text) {
   std::string utf8 = text.toStdString();
+  if (utf8 == selector_.text()) {
+    return;  // shown from the selector, or a change that changed nothing
+  }
   dispatch([&] { selector_.setText(std::move(utf8)); });
 }
 

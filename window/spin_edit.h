@@ -1,11 +1,16 @@
 // The dimension selector on screen: a one-line text box with up and down arrow buttons inside
 // its right edge, over the solving layer's DimensionSelector. Its text can be anything (no
 // fix-up or clamping by Qt); typed characters pass the selector's filter (refused ones beep),
-// paste and cut are not filtered; every change of the box's text is forwarded to the selector
+// paste and cut are not filtered; every change of the box's text, whoever makes it (the user,
+// an assistive technology setting the text, a QLineEdit::setText), is forwarded to the selector
 // through dispatch(). Arrow buttons step on release and repeat after 400 ms, then every 100 ms.
+//
+//   box.lineEdit()->setText("4")   -> selector text "4", SpinEditNChange runs once
+//   box.setValue(15)               -> selector text "10" (clamped), SpinEditNChange runs once
 #pragma once
 
 #include <QWidget>
+#include <cstdint>
 
 #include "solving/number_text.h"
 #include "solving/tables.h"
@@ -29,6 +34,11 @@ class SpinEdit : public QWidget {
   // selector's observer, on every change of the text.
   void showSelectorText();
   QLineEdit* lineEdit() const;
+
+  // The selector's value reading (not clamped: "12" -> 12, "abc" -> 1) and its set value
+  // (clamped to 1..10), for assistive technology; setValue goes through dispatch().
+  std::int32_t value() const;
+  void setValue(std::int64_t value);
 
   // The first delay of a held arrow button and the interval of its repeats.
   static constexpr int RepeatDelayMs = 400;
@@ -55,7 +65,7 @@ class SpinEdit : public QWidget {
   void layoutLineEdit();
   Arrow arrowAt(const QPoint& pos) const;
   void step(Arrow arrow);
-  void forwardEditedText(const QString& text);
+  void forwardText(const QString& text);
   bool filterKeyPress(QKeyEvent* event);
   void repeat();
   void releaseArrow();

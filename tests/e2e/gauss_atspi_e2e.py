@@ -220,6 +220,39 @@ def inside(program):
                   f"{a_table.getRowColumnExtentsAtIndex(a_table.getIndexAt(row, column))}")
         check(app.poll() is None, "the program survives questions about cells outside the table")
 
+        # N set through AT-SPI, by the spin button's value and by its text, resizes the tables
+        # as typing does.
+        spin = find(window, "spin button", "Anzahl der Gleichungen")
+        value = spin.queryValue()
+        print(f"Anzahl der Gleichungen: value {value.currentValue}, "
+              f"range {value.minimumValue}..{value.maximumValue}")
+        check((value.currentValue, value.minimumValue, value.maximumValue) == (3, 1, 10),
+              "the spin button's value is 3 in 1..10")
+        edit = spin.getChildAtIndex(0)
+        b_table = controls["rechte Seite b"].queryTable()
+
+        def sizes():
+            return (a_table.nRows, a_table.nColumns, b_table.nRows, x_table.nRows)
+
+        for how, action, n in (
+                ("value 4", lambda: setattr(value, "currentValue", 4.0), 4),
+                ("text 6", lambda: edit.queryEditableText().setTextContents("6"), 6),
+                ("value 15, clamped", lambda: setattr(value, "currentValue", 15.0), 10)):
+            action()
+            try:
+                wait_for(lambda: sizes() == (n, n, n, n), 10, f"tables for N = {n} after {how}",
+                         pump)
+            except AssertionError as e:
+                check(False, f"{e}: sizes {sizes()}")
+            shown = edit.queryText().getText(0, -1)
+            print(f"{how}: selector shows {shown!r}, value {value.currentValue}, "
+                  f"FeldA {a_table.nRows} x {a_table.nColumns}, FeldB {b_table.nRows} rows, "
+                  f"FeldX {x_table.nRows} rows")
+            check(shown == str(n) and value.currentValue == n, f"{how}: the selector shows {n}")
+        last_label = a_table.getRowHeader(9).name if a_table.nRows == 10 else None
+        check(last_label == "10", f"the last row header of FeldA is {last_label!r}")
+        cell = a_table.getAccessibleAt(1, 2)
+
         # Focusing a cell makes it current: the reader hears the cell, not only the table. With
         # no window manager on the display, the window is given the input focus by hand first.
         if shutil.which("xdotool") is None:

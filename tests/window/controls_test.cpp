@@ -2,6 +2,7 @@
 // the no-focus speed button, the system-wide error display with dispatch(), and the error
 // dialog. Every modal window that opens is recorded and closed by a watcher; a test that did
 // not expect it fails.
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
@@ -14,6 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <new>
@@ -88,6 +90,8 @@ class ControlsTest : public QObject {
   void clipboardAndUndoAreNotFiltered();
   void everyEditForwardsOnce();
   void selectorChangeIsShownNotForwarded();
+  void textSetFromOutsideRunsTheChangePath();
+  void valueInterfaceReadsAndSetsTheSelector();
   void arrowKeysStep_data();
   void arrowKeysStep();
   void arrowButtonStepsOnRelease();
@@ -236,6 +240,59 @@ void ControlsTest::selectorChangeIsShownNotForwarded() {
   QTest::keyClick(rig_->edit(), '2');
   QCOMPARE(selector_->text(), "32");
   QCOMPARE(changes_, 2);
+}
+
+// A text set without typing (an assistive technology's EditableText, a plain setText) runs the
+// change handler exactly as the same text typed would: once per change, none for the same text.
+void ControlsTest::textSetFromOutsideRunsTheChangePath() {
+  rig_->edit()->setText(QStringLiteral("4"));
+  QCOMPARE(selector_->text(), "4");
+  QCOMPARE(changes_, 1);
+  rig_->edit()->setText(QStringLiteral("4"));
+  QCOMPARE(changes_, 1);
+
+  QAccessibleInterface* box = QAccessible::queryAccessibleInterface(rig_->edit());
+  QVERIFY(box != nullptr && box->editableTextInterface() != nullptr);
+  box->editableTextInterface()->replaceText(0, 1, QStringLiteral("12"));
+  QCOMPARE(selector_->text(), "12");
+  QCOMPARE(changes_, 2);
+  box->editableTextInterface()->deleteText(0, 2);
+  QCOMPARE(selector_->text(), "");
+  QCOMPARE(changes_, 3);
+}
+
+// The spin button's value: the selector's reading, unclamped; setting it is the selector's set
+// value, clamped to 1..10, which runs the change handler only when the text changes.
+void ControlsTest::valueInterfaceReadsAndSetsTheSelector() {
+  QAccessibleInterface* spin = QAccessible::queryAccessibleInterface(rig_->spin);
+  QVERIFY(spin != nullptr);
+  QCOMPARE(spin->role(), QAccessible::SpinBox);
+  QAccessibleValueInterface* value = spin->valueInterface();
+  QVERIFY(value != nullptr);
+  QCOMPARE(value->minimumValue().toInt(), 1);
+  QCOMPARE(value->maximumValue().toInt(), 10);
+  QCOMPARE(value->minimumStepSize().toInt(), 1);
+  QCOMPARE(value->currentValue().toInt(), 5);
+
+  struct Step {
+    QVariant set;
+    const char* text;
+    int changes;
+  };
+  const Step steps[] = {
+      {4, "4", 1}, {4.0, "4", 1},    {6.4, "6", 2},           {15, "10", 3},         {-3, "1", 4},
+      {1, "1", 4}, {1e300, "10", 5}, {std::nan(""), "10", 5}, {QVariant(), "10", 5},
+  };
+  for (const Step& step : steps) {
+    value->setCurrentValue(step.set);
+    QCOMPARE(selector_->text(), step.text);
+    QCOMPARE(rig_->edit()->text(), QString::fromLatin1(step.text));
+    QCOMPARE(changes_, step.changes);
+  }
+  setStart("12");
+  QCOMPARE(value->currentValue().toInt(), 12);
+  setStart("abc");
+  QCOMPARE(value->currentValue().toInt(), 1);
 }
 
 void ControlsTest::arrowKeysStep_data() {
