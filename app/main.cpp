@@ -13,6 +13,7 @@
 #include "window/locale_settings.h"
 #include "window/main_window.h"
 #include "window/pictures.h"
+#include "window/termination.h"
 
 namespace {
 
@@ -106,6 +107,7 @@ int main(int argc, char* argv[]) {
 
   // Reads the decimal separator first, then builds the window and runs FormCreate.
   gauss::TGauss Gauss;
+  gauss::closeMainWindowOnTermination(&Gauss);
   Gauss.showCentred();
   QApplication::exec();
   return 0;

@@ -1,0 +1,326 @@
+#include "window/long_operation.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QEvent>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <utility>
+
+#include "window/error_display.h"
+
+namespace gauss {
+
+namespace {
+
+// Everything by which the user acts on a window. Paint, resize, expose, focus and close
+// events are not among them: the window must go on repainting, keep its focus and stay
+// closable.
+bool isUserInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::NonClientAreaMouseMove:
+    case QEvent::Wheel:
+    case QEvent::Enter:
+    case QEvent::Leave:
+    case QEvent::HoverEnter:
+    case QEvent::HoverLeave:
+    case QEvent::HoverMove:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::InputMethod:
+    case QEvent::ContextMenu:
+    case QEvent::ToolTip:
+    case QEvent::WhatsThis:
+    case QEvent::QueryWhatsThis:
+    case QEvent::StatusTip:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::NativeGesture:
+    case QEvent::Gesture:
+      return true;
+    default:
+      return false;
+  }
+}
+
+class ProgressDialog : public QDialog {
+ public:
+  ProgressDialog(QWidget* owner, const LongOperationOptions& options, std::function<void()> cancel,
+                 std::function<bool()> ending)
+      // Caption and, when the work may be cancelled, a close box: no help, minimise or
+      // maximise button.
+      : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint |
+                           (options.cancellable ? Qt::WindowCloseButtonHint : Qt::Widget) |
+                           Qt::MSWindowsFixedSizeDialogHint),
+        cancellable_(options.cancellable),
+        cancel_(std::move(cancel)),
+        ending_(std::move(ending)) {
+    setObjectName(QStringLiteral("LongOperationDialog"));
+    setWindowTitle(owner->windowTitle());
+    setAccessibleDescription(options.label);
+
+    auto* label = new QLabel(options.label, this);
+    label->setObjectName(QStringLiteral("LongOperationLabel"));
+    label->setTextFormat(Qt::PlainText);
+
+    bar_ = new QProgressBar(this);
+    bar_->setObjectName(QStringLiteral("LongOperationProgress"));
+    bar_->setAccessibleName(QStringLiteral("Fortschritt"));
+    bar_->setRange(0, std::max(0, options.progressMaximum));
+    bar_->setValue(0);
+    // German typography: a space before the per cent sign.
+    bar_->setFormat(QStringLiteral("%p %"));
+    bar_->setMinimumWidth(300);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(12);
+    layout->addWidget(label);
+    layout->addWidget(bar_);
+    if (cancellable_) {
+      auto* button = new QPushButton(QStringLiteral("Abbrechen"), this);
+      button->setObjectName(QStringLiteral("LongOperationCancel"));
+      button->setDefault(true);
+      connect(button, &QPushButton::clicked, this, [this] { cancel_(); });
+      auto* row = new QHBoxLayout;
+      row->addStretch();
+      row->addWidget(button);
+      row->addStretch();
+      layout->addLayout(row);
+    }
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+  }
+
+  void setProgress(int value) {
+    bar_->setValue(std::clamp(value, bar_->minimum(), bar_->maximum()));
+  }
+
+ protected:
+  // Escape.
+  void reject() override {
+    if (cancellable_) {
+      cancel_();
+    }
+  }
+
+  // The close box, or the application closing its windows as it quits.
+  void closeEvent(QCloseEvent* event) override {
+    if (ending_()) {
+      event->accept();
+    } else if (cancellable_) {
+      cancel_();
+      event->accept();
+    } else {
+      event->ignore();
+    }
+  }
+
+ private:
+  bool cancellable_;
+  std::function<void()> cancel_;
+  std::function<bool()> ending_;
+  QProgressBar* bar_ = nullptr;
+};
+
+class LongOperation : public QObject {
+ public:
+  LongOperation(QWidget* mainWindow, const LongOperationOptions& options,
+                const std::function<bool(int&)>& step, int stepIntervalMs)
+      : mainWindow_(mainWindow), options_(options), step_(step) {
+    stepTimer_.setInterval(std::max(0, stepIntervalMs));
+    connect(&stepTimer_, &QTimer::timeout, this, [this] { callStep(); });
+    dialogTimer_.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early.
+    dialogTimer_.setTimerType(Qt::PreciseTimer);
+    dialogTimer_.setInterval(LongOperationDialogDelayMs);
+    connect(&dialogTimer_, &QTimer::timeout, this, [this] { showDialog(); });
+    connect(mainWindow, &QObject::destroyed, this,
+            [this] { end(LongOperationEnd::ApplicationQuit); });
+  }
+
+  LongOperationEnd run() {
+    qApp->installEventFilter(this);
+    // A hint that was showing would otherwise stay for its whole duration.
+    QToolTip::hideText();
+    stepTimer_.start();
+    dialogTimer_.start();
+    {
+      ModalLoopScope loop;
+      loop_.exec();
+    }
+    stepTimer_.stop();
+    dialogTimer_.stop();
+    qApp->removeEventFilter(this);
+    // A loop ended from outside (QCoreApplication::exit) ends the program.
+    const LongOperationEnd how = end_.value_or(LongOperationEnd::ApplicationQuit);
+    if (dialog_) {
+      delete dialog_.data();
+      // Not every window manager hands the activation back; on activation Qt gives the focus
+      // back to the control that had it, an open cell editor included.
+      if (mainWindow_ && mainWindow_->isVisible()) {
+        mainWindow_->activateWindow();
+      }
+    }
+    if (error_) {
+      std::rethrow_exception(error_);
+    }
+    return how;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Quit:
+        if (watched == qApp) {
+          end(LongOperationEnd::ApplicationQuit);
+        }
+        return false;
+      case QEvent::Hide:
+        // A minimised window is hidden spontaneously and still open; a closed one is hidden
+        // by the program.
+        if (watched == mainWindow_ && !event->spontaneous()) {
+          end(LongOperationEnd::ApplicationQuit);
+        }
+        return false;
+      case QEvent::Show:
+        hideHintOf(watched);
+        return false;
+      default:
+        break;
+    }
+    if (!isUserInput(event->type()) || !belongsToMainWindow(watched)) {
+      return false;
+    }
+    // Accepted, the key is not looked up as a shortcut; it then arrives as a key press and
+    // is held back as well.
+    if (event->type() == QEvent::ShortcutOverride) {
+      event->accept();
+    }
+    return true;
+  }
+
+ private:
+  bool belongsToMainWindow(const QObject* object) const {
+    if (!mainWindow_) {
+      return false;
+    }
+    // Actions and shortcuts belong to the widget they were made for.
+    for (const QObject* o = object; o != nullptr; o = o->parent()) {
+      if (o->isWidgetType()) {
+        return static_cast<const QWidget*>(o)->window() == mainWindow_;
+      }
+      if (o->isWindowType()) {
+        return o == static_cast<const QObject*>(mainWindow_->windowHandle());
+      }
+    }
+    return false;
+  }
+
+  // A hint can be shown by a timer that started before the work (the pointer came to rest on
+  // a button just before its click); it is taken away before it is painted.
+  void hideHintOf(QObject* watched) {
+    if (!watched->isWidgetType()) {
+      return;
+    }
+    auto* widget = static_cast<QWidget*>(watched);
+    if (widget->windowType() == Qt::ToolTip && widget->parentWidget() != nullptr &&
+        belongsToMainWindow(widget->parentWidget())) {
+      QTimer::singleShot(0, widget, [widget] { widget->hide(); });
+    }
+  }
+
+  void callStep() {
+    if (end_) {
+      return;
+    }
+    // Nothing may unwind through the event loop; the error is thrown again after it.
+    try {
+      int progress = progress_;
+      const bool done = step_(progress);
+      progress_ = progress;
+      if (dialog_) {
+        dialog_->setProgress(progress_);
+      }
+      if (done) {
+        end(LongOperationEnd::Finished);
+      }
+    } catch (...) {
+      error_ = std::current_exception();
+      end(LongOperationEnd::Finished);
+    }
+  }
+
+  void showDialog() {
+    if (end_ || !mainWindow_) {
+      return;
+    }
+    dialog_ = new ProgressDialog(
+        mainWindow_, options_, [this] { end(LongOperationEnd::Cancelled); },
+        [this] { return end_.has_value(); });
+    dialog_->setProgress(progress_);
+    dialog_->show();
+  }
+
+  void end(LongOperationEnd how) {
+    if (!end_) {
+      end_ = how;
+    }
+    stepTimer_.stop();
+    loop_.exit();
+  }
+
+  QPointer<QWidget> mainWindow_;
+  const LongOperationOptions& options_;
+  const std::function<bool(int&)>& step_;
+  QEventLoop loop_;
+  QTimer stepTimer_;
+  QTimer dialogTimer_;
+  // Owned here, parented to the main window so that it is transient for it; the main window
+  // deletes it when it goes first.
+  QPointer<ProgressDialog> dialog_;
+  int progress_ = 0;
+  std::optional<LongOperationEnd> end_;
+  std::exception_ptr error_;
+};
+
+}  // namespace
+
+LongOperationEnd runLongOperation(QWidget* mainWindow, const LongOperationOptions& options,
+                                  const std::function<bool(int& progressValue)>& step,
+                                  int stepIntervalMs) {
+  LongOperation operation(mainWindow, options, step, stepIntervalMs);
+  return operation.run();
+}
+
+}  // namespace gauss

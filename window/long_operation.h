@@ -1,0 +1,57 @@
+// Long work on the window's own thread without freezing it: the work is cut into short steps
+// that a nested event loop calls one after the other, so the window repaints, the session can
+// end the program and the user can cancel between two steps.
+//
+//   int done = 0;
+//   runLongOperation(&window, {.label = "Zellen werden eingefügt …", .cancellable = false,
+//                              .progressMaximum = 2000},
+//                    [&](int& progress) { progress = ++done; return done == 2000; }, 0)
+//     -> LongOperationEnd::Finished after 2000 steps
+//
+// While it runs, the main window and all its controls take no user input: mouse, keys, wheel,
+// shortcuts, context menus and tooltips are held back by an application-wide event filter. The
+// window is neither disabled nor blocked by a modal window, for either would take something
+// away: disabling moves the keyboard focus off its control and closes an open cell editor, and
+// a modal window makes Qt refuse the close command of the main window, which must end the
+// program even now. So the keyboard focus and an open cell editor stay as they were, the
+// window repaints, and its close command still works.
+//
+// After 500 ms a progress dialog appears: the label, a progress bar over 0..progressMaximum
+// showing the last progress value, and "Abbrechen" when the work may be cancelled. It is a
+// normal top-level dialog, transient for the main window and not modal in Qt's sense, so
+// assistive technology reaches its progress bar and button like any dialog's.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace gauss {
+
+struct LongOperationOptions {
+  QString label;            // e.g. "Gleichungssystem wird gelöst …"
+  bool cancellable = true;  // a button "Abbrechen"; Escape and the dialog's close box cancel too
+  int progressMaximum = 0;  // progress bar range 0..max
+};
+
+enum class LongOperationEnd { Finished, Cancelled, ApplicationQuit };
+
+// How long the work runs before the progress dialog appears: a short operation shows none.
+constexpr int LongOperationDialogDelayMs = 500;
+
+// Runs a nested event loop that calls `step(progressValue)` again and again (every
+// `stepIntervalMs`, 0 = as fast as the loop allows) until it returns true (Finished), the user
+// cancels (Cancelled), or the main window is closed / the application is told to quit
+// (ApplicationQuit). After an end other than Finished, `step` is not called again. Each step
+// call must return within about 20 ms: the window only lives between two steps.
+//
+// An exception thrown by `step` ends the loop and leaves runLongOperation once the loop and the
+// dialog are gone, so it reaches the caller's dispatch() as if `step` had been called directly.
+// The loop runs in a ModalLoopScope: an error of a handler entered meanwhile (the dialog's
+// button) is shown by that handler's own dispatch.
+LongOperationEnd runLongOperation(QWidget* mainWindow, const LongOperationOptions& options,
+                                  const std::function<bool(int& progressValue)>& step,
+                                  int stepIntervalMs);
+
+}  // namespace gauss
