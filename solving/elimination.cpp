@@ -1,6 +1,10 @@
 #include "solving/elimination.h"
 
-#include <omp.h>
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/info.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/partitioner.h>
+#include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
 #include <array>
@@ -238,16 +242,11 @@ class Eliminator {
     const bool parallel = workers_ > 1 && columns * (rows + factored) * factored >= ParallelUpdates;
     // The main thread's flags from step 1, before a worker environment clears them.
     faults_ |= std::fetestexcept(kArithmeticFault);
-    int faults = 0;
+    std::atomic<int> faults{0};
     std::atomic<bool> splitExact{true};
-    // Each thread installs the environment itself: a pool thread's control word is not the
-    // program's, and its flags are its own.
-#pragma omp parallel num_threads(workers_) if (parallel) reduction(| : faults)
-    {
-      installFloatingPointEnvironment();
-      // Step 2, a column at a time: pivot row r needs the rows above it at the same column.
-#pragma omp for schedule(dynamic, 4)
-      for (std::size_t c = 0; c < columns; ++c) {
+    // Step 2, a column at a time: pivot row r needs the rows above it at the same column.
+    forEachChunk(parallel, columns, 16, faults, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t c = begin; c < end; ++c) {
         const std::size_t m = trailing + c;
         Extended* const out = packed_.data() + factored * c;
         double* const split = split_.data() + 2 * factored * c;
@@ -267,13 +266,11 @@ class Eliminator {
           splitExact.store(false, std::memory_order_relaxed);
         }
       }
-      // Step 3, a row at a time; the loop above ended with a barrier, so the packed rows are
-      // complete. Rows are handed out in small chunks: a thread that the system holds back
-      // must not keep the others waiting at the end.
-      const double* const split =
-          splitExact.load(std::memory_order_relaxed) ? split_.data() : nullptr;
-#pragma omp for schedule(dynamic, 4)
-      for (std::size_t r = 0; r < rows; ++r) {
+    });
+    // Step 3, a row at a time, once the packed rows are complete.
+    const double* const split = splitExact.load() ? split_.data() : nullptr;
+    forEachChunk(parallel, rows, 4, faults, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t r = begin; r < end; ++r) {
         Extended* const row = a_[firstRow + r];
         const Extended* const multipliers = row + first;
         applyPanelOfWidth(factored, row + trailing, packed_.data(), split, columns, multipliers,
@@ -281,9 +278,31 @@ class Eliminator {
         applyPanelOfWidth(factored, &b_[firstRow + r], pivotB_.data(), nullptr, 1, multipliers,
                           std::make_index_sequence<PanelWidth>{});
       }
-      faults |= std::fetestexcept(kArithmeticFault);
+    });
+    faults_ |= faults.load();
+  }
+
+  // Runs body(begin, end) over 0..count, in chunks of `grain` on the arena's threads when
+  // `parallel`. Chunks go to whichever thread is free, so a thread the system holds back delays
+  // the step by one chunk at most, never by its whole share. Each chunk installs the
+  // floating-point environment first (a pool thread's control word is not the program's) and
+  // reports its thread's flags after it.
+  template <class Body>
+  static void forEachChunk(bool parallel, std::size_t count, std::size_t grain,
+                           std::atomic<int>& faults, const Body& body) {
+    const auto chunk = [&](std::size_t begin, std::size_t end) {
+      installFloatingPointEnvironment();
+      body(begin, end);
+      faults.fetch_or(std::fetestexcept(kArithmeticFault), std::memory_order_relaxed);
+    };
+    if (!parallel) {
+      chunk(0, count);
+      return;
     }
-    faults_ |= faults;
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, count, grain),
+        [&](const tbb::blocked_range<std::size_t>& range) { chunk(range.begin(), range.end()); },
+        tbb::simple_partitioner());
   }
 
   void throwOnArithmeticFault() {
@@ -319,7 +338,7 @@ void throwOnArithmeticFault() {
 }  // namespace
 
 int allWorkers() {
-  return std::max(omp_get_max_threads(), 1);
+  return std::max(tbb::info::default_concurrency(), 1);
 }
 
 EliminationResult eliminate(ExtendedMatrix& a, ExtendedArray& b, std::int32_t n,
@@ -328,7 +347,12 @@ EliminationResult eliminate(ExtendedMatrix& a, ExtendedArray& b, std::int32_t n,
     return EliminationResult::Eliminated;
   }
   Eliminator eliminator(a, b, static_cast<std::size_t>(n), workers);
-  return eliminator.run(monitor);
+  if (workers <= 1) {
+    return eliminator.run(monitor);
+  }
+  // The arena holds this thread and workers - 1 others.
+  tbb::task_arena arena(workers);
+  return arena.execute([&] { return eliminator.run(monitor); });
 }
 
 bool eliminate(ExtendedMatrix& a, ExtendedArray& b, std::int32_t n, int workers) {

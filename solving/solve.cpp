@@ -1,9 +1,15 @@
 #include "solving/solve.h"
 
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/partitioner.h>
+#include <oneapi/tbb/task_arena.h>
+
 #include <algorithm>
 #include <atomic>
 #include <limits>
 #include <new>
+#include <string_view>
 
 #include "solving/errors.h"
 #include "solving/memory.h"
@@ -74,27 +80,45 @@ bool SolveJob::convert(EliminationMonitor& monitor, int workers) {
   const auto cellIndex = [n](std::int32_t col, std::int32_t row) {
     return std::int64_t{row} * (std::int64_t{n} + 1) + col;
   };
-  const bool parallel = workers > 1 && n > ConversionChunkRows;
-#pragma omp parallel for num_threads(workers) if (parallel) schedule(dynamic, ConversionChunkRows)
-  for (std::int32_t r = 1; r <= n; ++r) {
-    if (monitor.cancelled.load(std::memory_order_relaxed) ||
-        cellIndex(1, r) > firstFailure.load(std::memory_order_relaxed)) {
-      continue;
-    }
+  const auto convertRows = [&](std::int32_t begin, std::int32_t end) {
+    // This may be a pool thread that has never computed for the program.
     installFloatingPointEnvironment();
-    Extended* const row = a_[static_cast<std::size_t>(r)];
-    std::int32_t c = 1;
-    try {
-      for (; c <= n; ++c) {
-        row[static_cast<std::size_t>(c)] = textToNumber(feldA_.cell(c, r), separator_);
+    for (std::int32_t r = begin; r < end; ++r) {
+      if (monitor.cancelled.load(std::memory_order_relaxed) ||
+          cellIndex(1, r) > firstFailure.load(std::memory_order_relaxed)) {
+        return;
       }
-    } catch (...) {
-      // Only the index: the error itself is raised again below, on one thread.
-      std::int64_t seen = firstFailure.load(std::memory_order_relaxed);
-      const std::int64_t index = cellIndex(c, r);
-      while (index < seen && !firstFailure.compare_exchange_weak(seen, index)) {
-      }
+      Extended* const row = a_[static_cast<std::size_t>(r)];
+      bool failed = false;
+      feldA_.forEachInRow(r, 1, n, [&](std::int32_t c, std::string_view text) {
+        if (failed) {
+          return;
+        }
+        try {
+          row[static_cast<std::size_t>(c)] = textToNumber(text, separator_);
+        } catch (...) {
+          // Only the index: the error itself is raised again below, on one thread.
+          failed = true;
+          std::int64_t seen = firstFailure.load(std::memory_order_relaxed);
+          const std::int64_t index = cellIndex(c, r);
+          while (index < seen && !firstFailure.compare_exchange_weak(seen, index)) {
+          }
+        }
+      });
     }
+  };
+  if (workers > 1 && n > ConversionChunkRows) {
+    tbb::task_arena arena(workers);
+    arena.execute([&] {
+      tbb::parallel_for(
+          tbb::blocked_range<std::int32_t>(1, n + 1, ConversionChunkRows),
+          [&](const tbb::blocked_range<std::int32_t>& rows) {
+            convertRows(rows.begin(), rows.end());
+          },
+          tbb::simple_partitioner());
+    });
+  } else {
+    convertRows(1, n + 1);
   }
   if (monitor.cancelled.load()) {
     outcome_ = Outcome::Cancelled;
@@ -104,7 +128,7 @@ bool SolveJob::convert(EliminationMonitor& monitor, int workers) {
     if (const std::int64_t failed = firstFailure.load(); failed != noFailure) {
       const auto r = static_cast<std::int32_t>(failed / (std::int64_t{n} + 1));
       const auto c = static_cast<std::int32_t>(failed % (std::int64_t{n} + 1));
-      textToNumber(feldA_.cell(c, r), separator_);
+      static_cast<void>(textToNumber(feldA_.cell(c, r), separator_));
     }
     for (std::int32_t r = 1; r <= n; ++r) {
       b_[static_cast<std::size_t>(r)] = textToNumber(feldB_.cell(1, r), separator_);

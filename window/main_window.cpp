@@ -7,13 +7,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 #include <QToolTip>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
+#include "solving/solve.h"
 #include "window/error_display.h"
 #include "window/grid_accessible.h"
+#include "window/long_operation.h"
 #include "window/pictures.h"
 #include "window/speed_button.h"
 #include "window/spin_edit.h"
@@ -27,6 +31,9 @@ namespace {
 // and a duration that grows with the text), so the hint is timed here.
 constexpr int HintPause = 500;
 constexpr int HintDuration = 2500;
+
+// How often the window looks at a long solve's progress.
+constexpr int SolveProgressIntervalMs = 15;
 
 // Shows a button's tooltip once per entry of the pointer, HintPause after it entered.
 class ButtonHint : public QObject {
@@ -184,8 +191,7 @@ TGauss::TGauss(LocaleSettings::Source decimalPoint, QWidget* parent)
   // The selector's change handler, SpinEditNChange, is the core's own; SpinEditN shows every
   // change of the text as its observer. Handlers called from other handlers are plain calls:
   // only the outermost event goes through dispatch().
-  connect(Rechne, &QAbstractButton::clicked, this,
-          [this] { dispatch([this] { core_.RechneClick(Rechne); }); });
+  connect(Rechne, &QAbstractButton::clicked, this, [this] { dispatch([this] { solve(); }); });
   connect(Beispiel, &QAbstractButton::clicked, this,
           [this] { dispatch([this] { core_.BeispielClick(Beispiel); }); });
   FeldA->setKeyPressHandler(
@@ -196,6 +202,39 @@ TGauss::TGauss(LocaleSettings::Source decimalPoint, QWidget* parent)
 
   // An error here is shown like any other, and start-up goes on.
   dispatch([this] { core_.FormCreate(this); });
+}
+
+void TGauss::solve() {
+  const std::int32_t n = core_.n();
+  if (solvesInsideClick(n)) {
+    core_.RechneClick(Rechne);
+    return;
+  }
+  // The checks and the array sizes here, so that their errors are the click's as always; the
+  // conversions, the elimination and the texts on the worker threads; the writing of FeldX and
+  // any error back here, once the work is done.
+  SolveJob job = core_.beginSolve();
+  EliminationMonitor monitor;
+  QFuture<void> work = QtConcurrent::run([&job, &monitor] { job.compute(monitor, allWorkers()); });
+  // Whatever ends the wait, no worker outlives it: the job works on the core's arrays.
+  const auto stopWork = qScopeGuard([&] {
+    monitor.cancelled = true;
+    work.waitForFinished();
+  });
+  const LongOperationEnd end = runLongOperation(
+      this,
+      {.label = QStringLiteral("Gleichungssystem wird gelöst …"),
+       .cancellable = true,
+       .progressMaximum = n},
+      [&](int& progress) {
+        progress = monitor.columnsDone.load(std::memory_order_relaxed);
+        return work.isFinished();
+      },
+      SolveProgressIntervalMs);
+  if (end == LongOperationEnd::Finished) {
+    core_.endSolve(job);
+  }
+  // Cancelled, or the program is ending: FeldX stays as it is, and no error is shown.
 }
 
 TGauss::~TGauss() {

@@ -46,6 +46,10 @@ class TGauss : public QWidget {
   const GaussCore& core() const { return core_; }
 
  private:
+  // The click on Rechne: RechneClick inside the click for a small system; for a large one the
+  // same command with its middle on the worker threads while the event loop goes on, the window
+  // taking no input, a progress dialog after half a second and "Abbrechen" to stop it.
+  void solve();
   void centerOnPrimaryScreen();
 
   QtErrorDialog errorDialog_;

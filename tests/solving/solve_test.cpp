@@ -239,6 +239,36 @@ TEST_F(SolveTest, FirstUnreadableCellEndsCommand) {
   }
 }
 
+TEST_F(SolveTest, ThreadedConversionReportsTheFirstUnreadableCellInReadingOrder) {
+  // Above the size solved inside the click the rows are converted on every core, in any
+  // order; the cell reported is still the first in reading order.
+  const std::int32_t n = SynchronousSolveLimit + 20;
+  ASSERT_GT(workersFor(n), 1) << "this machine has one core; the threaded path is not reached";
+  core.decimalSeparator().set(',');
+  setDimension(n);
+  for (std::int32_t r = 1; r <= n; ++r) {
+    for (std::int32_t c = 1; c <= n; ++c) {
+      core.FeldA.setCell(c, r, r == c ? "4" : "0,5");
+    }
+    core.FeldB.setCell(1, r, "1");
+  }
+  core.FeldB.setCell(1, 2, "in B");
+  core.FeldA.setCell(5, n, "last row");
+  core.FeldA.setCell(n, 150, "row 150, last column");
+  core.FeldA.setCell(n - 1, 150, "row 150, before it");
+  core.FeldA.setCell(1, 151, "row 151");
+  markSolution(3);
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    try {
+      core.RechneClick(nullptr);
+      ADD_FAILURE() << "no conversion error";
+    } catch (const ConversionError& e) {
+      EXPECT_EQ(e.text(), "row 150, before it");
+    }
+  }
+  EXPECT_EQ(shown(3), marks(3));
+}
+
 TEST_F(SolveTest, CellsOutsideTheSystemAreNeverRead) {
   load({{{"1", "1"}, {"-1", "1"}}, {"2", "0"}}, ',');
   for (int k = 0; k <= 3; ++k) {

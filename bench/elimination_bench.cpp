@@ -1,0 +1,129 @@
+// The elimination against Eigen's PartialPivLU<long double> on one core, in the same run, for
+// N = 300, 1000 and 2000, on one worker and on all. Reported per benchmark:
+//   Gflops            2/3 N^3 / time of our elimination
+//   eigen_Gflops      the same for Eigen's factorisation of the same matrix (one core)
+//   vs_eigen          Eigen's time / ours (goal on one core at N = 1000: at least 2)
+//   per_core          on all workers: (speed-up over our one-worker time) / workers
+//                     (goal: at least 0.5)
+// Eigen factors the matrix in its own order of operations and so gives other bits; it stands
+// here for what a good library does with the same 80-bit arithmetic.
+#define EIGEN_DONT_PARALLELIZE
+#include <benchmark/benchmark.h>
+#include <Eigen/Dense>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <random>
+
+#include "solving/elimination.h"
+
+namespace gauss {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A random system with entries in [-1, 1]: every column exchanges rows, no pivot fails.
+struct Fixture {
+  explicit Fixture(std::int32_t order)
+      : n(order),
+        entries(static_cast<std::size_t>(order + 1) * static_cast<std::size_t>(order + 1)) {
+    std::mt19937 random(static_cast<std::uint32_t>(n));
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    for (Extended& e : entries) {
+      e = static_cast<Extended>(value(random));
+    }
+  }
+  void load(ExtendedMatrix& a, ExtendedArray& b) const {
+    const auto order = static_cast<std::size_t>(n + 1);
+    a.resize(order);
+    b.resize(order);
+    for (std::size_t i = 0; i < order; ++i) {
+      for (std::size_t j = 0; j < order; ++j) {
+        a[i][j] = entries[i * order + j];
+      }
+      b[i] = entries[i];
+    }
+  }
+  std::int32_t n;
+  std::vector<Extended> entries;
+};
+
+double flops(std::int32_t n) {
+  return 2.0 / 3.0 * n * static_cast<double>(n) * n;
+}
+
+// Seconds of one run, each measured once per process and kept for the ratios.
+double eigenSeconds(const Fixture& f) {
+  static std::map<std::int32_t, double> seconds;
+  if (const auto it = seconds.find(f.n); it != seconds.end()) {
+    return it->second;
+  }
+  using Matrix = Eigen::Matrix<long double, Eigen::Dynamic, Eigen::Dynamic>;
+  Matrix m(f.n, f.n);
+  for (std::int32_t i = 0; i < f.n; ++i) {
+    for (std::int32_t j = 0; j < f.n; ++j) {
+      m(i, j) = f.entries[static_cast<std::size_t>(i + 1) * static_cast<std::size_t>(f.n + 1) +
+                          static_cast<std::size_t>(j + 1)];
+    }
+  }
+  const auto start = Clock::now();
+  Eigen::PartialPivLU<Matrix> lu(m);
+  benchmark::DoNotOptimize(lu.matrixLU().data());
+  return seconds[f.n] = std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double ownSeconds(const Fixture& f, int workers) {
+  ExtendedMatrix a;
+  ExtendedArray b;
+  f.load(a, b);
+  const auto start = Clock::now();
+  const bool eliminated = eliminate(a, b, f.n, workers);
+  benchmark::DoNotOptimize(eliminated);
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double oneWorkerSeconds(const Fixture& f) {
+  static std::map<std::int32_t, double> seconds;
+  if (const auto it = seconds.find(f.n); it != seconds.end()) {
+    return it->second;
+  }
+  return seconds[f.n] = ownSeconds(f, 1);
+}
+
+void BM_Eliminate(benchmark::State& state) {
+  installFloatingPointEnvironment();
+  const auto n = static_cast<std::int32_t>(state.range(0));
+  const int workers = state.range(1) == 0 ? allWorkers() : static_cast<int>(state.range(1));
+  const Fixture fixture(n);
+  const double eigen = eigenSeconds(fixture);
+  double total = 0;
+  for (auto _ : state) {
+    const double seconds = ownSeconds(fixture, workers);
+    state.SetIterationTime(seconds);
+    total += seconds;
+  }
+  const double mean = total / static_cast<double>(state.iterations());
+  state.counters["Gflops"] = flops(n) / mean / 1e9;
+  state.counters["eigen_Gflops"] = flops(n) / eigen / 1e9;
+  state.counters["vs_eigen"] = eigen / mean;
+  state.counters["workers"] = workers;
+  if (workers > 1) {
+    state.counters["per_core"] = oneWorkerSeconds(fixture) / mean / workers;
+  }
+}
+// Second argument: workers, 0 for all cores.
+BENCHMARK(BM_Eliminate)
+    ->ArgNames({"n", "workers"})
+    ->Args({300, 1})
+    ->Args({300, 0})
+    ->Args({1000, 1})
+    ->Args({1000, 0})
+    ->Args({2000, 1})
+    ->Args({2000, 0})
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace gauss

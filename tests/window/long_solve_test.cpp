@@ -1,0 +1,231 @@
+// A solve too large for the click, through the window: the same texts as a solve on one
+// thread, errors shown as from the click, and a cancel or the end of the program leaving FeldX
+// as it was, with no worker left running.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThreadPool>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+#include <string>
+
+#include "solving/messages.h"
+#include "solving/solve.h"
+#include "tests/window/modal_watcher.h"
+#include "window/main_window.h"
+
+using namespace gauss;
+using gauss::testing::ModalWatcher;
+using gauss::testing::SeenModal;
+
+namespace {
+
+class SilentDialog : public ErrorDialog {
+ public:
+  void showError(std::string_view /*message*/) override {}
+};
+
+// The first equations solved inside the threaded path.
+constexpr std::int32_t LargeN = SynchronousSolveLimit + 20;
+
+// A well-conditioned system with decimal entries that round: the diagonal outweighs its row.
+void fill(GaussCore& core, std::int32_t n) {
+  core.SpinEditN.setText(std::to_string(n));
+  for (std::int32_t r = 1; r <= n; ++r) {
+    for (std::int32_t c = 1; c <= n; ++c) {
+      const int digit = (r * 7 + c * 3) % 10;
+      core.FeldA.setCell(c, r,
+                         r == c ? std::to_string(2 * n) + ",5"
+                                : (digit % 2 == 0 ? "-0," : "0,") + std::to_string(digit) + "3");
+    }
+    core.FeldB.setCell(1, r, std::to_string(r % 13) + ",25");
+  }
+}
+
+// A cell whose conversion alone takes over a second on any number of cores: 300 million digits
+// of one number.
+std::string slowCell() {
+  return std::string(300'000'000, '0') + "4";
+}
+
+}  // namespace
+
+class LongSolveTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TGauss> window;
+  std::unique_ptr<ModalWatcher> modals;
+
+  GaussCore& core() { return window->core(); }
+  void clickRechne() {
+    QTest::mouseClick(window->findChild<QWidget*>(QStringLiteral("Rechne")), Qt::LeftButton);
+  }
+  void markSolution(std::int32_t n) {
+    for (std::int32_t r = 1; r <= n; ++r) {
+      core().FeldX.setCell(1, r, "alt" + std::to_string(r));
+    }
+  }
+  bool solutionIsMarked(std::int32_t n) {
+    for (std::int32_t r = 1; r <= n; ++r) {
+      if (core().FeldX.cell(1, r) != "alt" + std::to_string(r)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private slots:
+  void initTestCase() {
+    QApplication::setApplicationName(QString::fromStdString(
+        applicationTitle(QCoreApplication::applicationFilePath().toStdString())));
+  }
+
+  void init() {
+    modals = std::make_unique<ModalWatcher>();
+    window = std::make_unique<TGauss>([] { return QStringLiteral(","); });
+    window->showCentred();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+  }
+
+  void cleanup() {
+    const QList<SeenModal> unexpected = modals->take();
+    for (const SeenModal& m : unexpected) {
+      qWarning() << "unexpected modal window" << m.caption << m.text;
+    }
+    window.reset();
+    modals.reset();
+    QVERIFY(unexpected.isEmpty());
+  }
+
+  void largeSystemShowsTheTextsOfASolveOnOneThread() {
+    QVERIFY(!solvesInsideClick(LargeN));
+    fill(core(), LargeN);
+    clickRechne();
+
+    SilentDialog silent;
+    GaussCore reference(silent);
+    reference.decimalSeparator().set(',');
+    reference.FormCreate(nullptr);
+    fill(reference, LargeN);
+    SolveJob job = reference.beginSolve();
+    EliminationMonitor monitor;
+    job.compute(monitor, 1);
+    reference.endSolve(job);
+    for (std::int32_t r = 1; r <= LargeN; ++r) {
+      QCOMPARE(core().FeldX.cell(1, r), reference.FeldX.cell(1, r));
+    }
+    QVERIFY(core().FeldX.cell(1, 1) != "");
+  }
+
+  void errorsReachTheUserAsFromTheClick_data() {
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("rowsWritten");
+    QTest::newRow("conversion error") << QString() << "'x' ist kein gültiger Gleitkommawert." << 0;
+    QTest::newRow("keine Lösung") << "Fehler"
+                                  << "keine Lösung!" << 0;
+    QTest::newRow("rounding fault after four rows")
+        << QString() << "Ungültige Gleitkommaoperation." << 4;
+  }
+  void errorsReachTheUserAsFromTheClick() {
+    QFETCH(QString, caption);
+    QFETCH(QString, text);
+    QFETCH(int, rowsWritten);
+    // The identity with x = b, and one fault.
+    core().SpinEditN.setText(std::to_string(LargeN));
+    for (std::int32_t r = 1; r <= LargeN; ++r) {
+      for (std::int32_t c = 1; c <= LargeN; ++c) {
+        core().FeldA.setCell(c, r, r == c ? "1" : "0");
+      }
+      core().FeldB.setCell(1, r, std::to_string(r));
+    }
+    const QString row = QString::fromLatin1(QTest::currentDataTag());
+    if (row == QLatin1String("conversion error")) {
+      core().FeldA.setCell(7, 200, "x");
+    } else if (row == QLatin1String("keine Lösung")) {
+      core().FeldA.setCell(150, 150, "0");
+    } else {
+      core().FeldB.setCell(1, 5, "1E15");
+    }
+    markSolution(LargeN);
+    clickRechne();
+    const QList<SeenModal> seen = modals->take();
+    QCOMPARE(seen.size(), 1);
+    if (!caption.isEmpty()) {
+      QCOMPARE(seen[0].caption, caption);
+    }
+    QCOMPARE(seen[0].text, text);
+    for (std::int32_t r = 1; r <= rowsWritten; ++r) {
+      QCOMPARE(core().FeldX.cell(1, r), std::to_string(r));
+    }
+    for (std::int32_t r = rowsWritten + 1; r <= LargeN; ++r) {
+      QCOMPARE(core().FeldX.cell(1, r), "alt" + std::to_string(r));
+    }
+  }
+
+  void abbrechenEndsTheCommandWithFeldXUnchanged() {
+    fill(core(), LargeN);
+    // Out of view, so that no repaint reads it.
+    core().FeldA.setCell(LargeN, LargeN, slowCell());
+    markSolution(LargeN);
+    bool shown = false;
+    QString label;
+    QString button;
+    int maximum = 0;
+    QTimer poll;
+    poll.setInterval(20);
+    QElapsedTimer clock;
+    qint64 shownAfter = -1;
+    connect(&poll, &QTimer::timeout, this, [&] {
+      auto* dialog = window->findChild<QWidget*>(QStringLiteral("LongOperationDialog"));
+      if (dialog == nullptr || !dialog->isVisible() || shown) {
+        return;
+      }
+      shown = true;
+      shownAfter = clock.elapsed();
+      label = dialog->findChild<QLabel*>(QStringLiteral("LongOperationLabel"))->text();
+      maximum =
+          dialog->findChild<QProgressBar*>(QStringLiteral("LongOperationProgress"))->maximum();
+      auto* cancel = dialog->findChild<QPushButton*>(QStringLiteral("LongOperationCancel"));
+      button = cancel->text();
+      QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    poll.start();
+    clock.start();
+    clickRechne();
+    poll.stop();
+    QVERIFY(shown);
+    QVERIFY2(shownAfter >= 450, qPrintable(QString::number(shownAfter)));
+    QCOMPARE(label, QStringLiteral("Gleichungssystem wird gelöst …"));
+    QCOMPARE(button, QStringLiteral("Abbrechen"));
+    QCOMPARE(maximum, LargeN);
+    QVERIFY(solutionIsMarked(LargeN));
+    QVERIFY(window->findChild<QWidget*>(QStringLiteral("LongOperationDialog")) == nullptr);
+    QVERIFY(window->isEnabled());
+  }
+
+  void closingTheWindowDuringASolveEndsTheCommand() {
+    // Long enough on any machine for the close to land in the middle of the work.
+    constexpr std::int32_t n = 2000;
+    fill(core(), n);
+    markSolution(n);
+    bool workerWasRunning = false;
+    QTimer::singleShot(100, window.get(), [&] {
+      workerWasRunning = QThreadPool::globalInstance()->activeThreadCount() > 0;
+      window->close();
+    });
+    clickRechne();
+    QVERIFY(workerWasRunning);
+    // The command has returned, its workers stopped; nothing was written and nothing shown.
+    QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+    QVERIFY(solutionIsMarked(n));
+    QVERIFY(!window->isVisible());
+  }
+};
+
+QTEST_MAIN(LongSolveTest)
+#include "long_solve_test.moc"
