@@ -8,7 +8,6 @@
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -22,6 +21,7 @@
 #include <limits>
 
 #include "solving/cell_block.h"
+#include "window/cell_editor.h"
 #include "window/error_display.h"
 #include "window/grid_accessible.h"
 
@@ -29,23 +29,7 @@ namespace gauss {
 
 namespace {
 
-// A cell is at most this many characters wide on screen, so longer texts are cut before they
-// are laid out: a pasted megabyte must not cost a megabyte of layout on every repaint.
-constexpr qsizetype MaxPaintedChars = 256;
-
 constexpr int DragScrollIntervalMs = 60;
-
-QString paintedText(const std::string& text) {
-  QString s = QString::fromStdString(text);
-  if (s.size() > MaxPaintedChars) {
-    qsizetype n = MaxPaintedChars;
-    if (s.at(n - 1).isHighSurrogate()) {
-      --n;
-    }
-    s.truncate(n);
-  }
-  return s;
-}
 
 // The desktop's focus rectangle: a dotted frame on the cell's edge in the inverse of the colour
 // under it, so it shows on the highlighted current cell. The style's own focus frame does not
@@ -127,14 +111,12 @@ StringGrid::StringGrid(TextTable& table, Options options, QWidget* parent)
   setAttribute(Qt::WA_InputMethodEnabled, options_.editing);
 
   if (options_.editing) {
-    editor_ = new QLineEdit(viewport());
-    editor_->setFrame(false);
-    editor_->setMaxLength(std::numeric_limits<int>::max());
+    editor_ = new CellEditor(viewport());
     // Reached by the grid only, never by Tab: the grid decides where Tab goes.
     editor_->setFocusPolicy(Qt::ClickFocus);
     editor_->hide();
     editor_->installEventFilter(this);
-    connect(editor_, &QLineEdit::textChanged, this, &StringGrid::editorTextChanged);
+    connect(editor_, &CellEditor::edited, this, &StringGrid::editorEdited);
   }
 
   table_.setObserver([this](const TableChange& change) { onTableChanged(change); });
@@ -386,13 +368,11 @@ void StringGrid::onTableChanged(const TableChange& change) {
     emit countsChanged();
     return;
   }
-  if (editing_ && !loadingEditor_ && change.cells.contains(current_.col, current_.row)) {
+  if (editing_ && !writingCell_ && change.cells.contains(current_.col, current_.row)) {
     // A command wrote the cell under the editor: the editor shows what the cell holds.
-    const QString text = cellText(current_.col, current_.row);
+    std::string text = table_.cell(current_.col, current_.row);
     if (editor_->text() != text) {
-      loadingEditor_ = true;
-      editor_->setText(text);
-      loadingEditor_ = false;
+      editor_->setText(std::move(text));
     }
   }
   const QRect r = visibleRangeRect(change.cells);
@@ -442,12 +422,14 @@ void StringGrid::paintEvent(QPaintEvent* e) {
                  line);
       p.fillRect(QRect(x, y + DefaultRowHeight, DefaultColWidth, GridLineWidth), line);
 
-      const std::string text = table_.cell(col, row);
-      if (!text.empty()) {
+      // Only the start of a long text is converted and laid out: a 50 MB cell paints as
+      // fast as a short one. The editor draws through the same routine, on the same pixels.
+      QString shown;
+      table_.forEachInRow(row, col, col,
+                          [&](std::int32_t, std::string_view text) { shown = shownText(text); });
+      if (!shown.isEmpty()) {
         p.setPen(textColor);
-        // One line from 2 px inside the top-left corner; drawText clips to the rectangle.
-        p.drawText(cell.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                   paintedText(text));
+        drawCellText(p, cell, shown);
       }
       if (drawFocus && !header && col == current_.col && row == current_.row) {
         drawFocusRectangle(p, cell, pal.color(QPalette::Highlight));
@@ -716,7 +698,7 @@ void StringGrid::typeIntoEditor(const QString& text) {
     if (c == U'\b') {
       editor_->backspace();
     } else if (isPrintable(c)) {
-      editor_->insert(QString::fromUcs4(&c, 1));
+      editor_->insert(QString::fromUcs4(&c, 1).toStdString());
     }
   }
 }
@@ -802,9 +784,7 @@ void StringGrid::openEditor(EditorStart start) {
   ensureVisible(current_);
   // A screen reader announces where the editor opened, as it does for the cell.
   editor_->setAccessibleName(cellPositionText(*this, current_.col, current_.row));
-  loadingEditor_ = true;
-  editor_->setText(cellText(current_.col, current_.row));
-  loadingEditor_ = false;
+  editor_->setText(table_.cell(current_.col, current_.row));
   editing_ = true;
   if (start == EditorStart::SelectAll) {
     editor_->selectAll();
@@ -849,11 +829,14 @@ void StringGrid::placeEditor() {
                                    : r);
 }
 
-void StringGrid::editorTextChanged(const QString& text) {
-  if (loadingEditor_ || !editing_) {
+void StringGrid::editorEdited() {
+  if (!editing_) {
     return;
   }
-  table_.setCell(current_.col, current_.row, text.toStdString());
+  // The cell follows the editor at every keystroke; the grid's own write does not reload it.
+  writingCell_ = true;
+  table_.setCell(current_.col, current_.row, editor_->text());
+  writingCell_ = false;
 }
 
 // --- mouse and focus ---------------------------------------------------------------------

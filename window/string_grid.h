@@ -36,9 +36,10 @@
 
 class QContextMenuEvent;
 class QKeyEvent;
-class QLineEdit;
 
 namespace gauss {
+
+class CellEditor;
 
 class StringGrid : public QAbstractScrollArea {
   Q_OBJECT
@@ -169,16 +170,16 @@ class StringGrid : public QAbstractScrollArea {
   void openEditor(EditorStart start);
   void closeEditor();
   void placeEditor();
-  void editorTextChanged(const QString& text);
+  void editorEdited();
 
   TextTable& table_;
   Options options_;
   std::function<void(char32_t&)> keyPressHandler_;
   Cell current_{1, 1};
   Cell anchor_{1, 1};
-  QLineEdit* editor_ = nullptr;
+  CellEditor* editor_ = nullptr;
   bool editing_ = false;
-  bool loadingEditor_ = false;
+  bool writingCell_ = false;
   bool inMetrics_ = false;
   bool metricsDirty_ = false;
   bool dragging_ = false;

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "tests/window/grid_fixture.h"
+#include "window/cell_editor.h"
 #include "window/string_grid.h"
 
+using gauss::CellEditor;
 using gauss::CellRange;
 using gauss::StringGrid;
 using gauss::TextTable;
@@ -47,6 +49,7 @@ struct GridWindow {
 
   // Keys go where the keyboard focus is: the editor once it is open.
   QWidget* keyTarget() const { return grid->cellEditor() ? grid->cellEditor() : grid; }
+  CellEditor* editor() const { return qobject_cast<CellEditor*>(grid->cellEditor()); }
   void type(const QString& text) const {
     for (QChar c : text) {
       if (c.unicode() < 128) {
@@ -126,6 +129,10 @@ class StringGridTest : public QObject {
   void scrollBarsOnlyWhenNeeded();
   void paintsHeaderBodyAndCurrent();
   void focusRectangleWhereTheFocusIs();
+  void editorDrawsTextOnTheCellsPixels_data();
+  void editorDrawsTextOnTheCellsPixels();
+  void hugeCellEditsAtOnce();
+  void hugeBlockPastedIntoAnOpenEditor();
   void hugeTable_data();
   void hugeTable();
 };
@@ -168,7 +175,7 @@ void StringGridTest::typingStoresAtOnce() {
   // No Enter: the cell follows the editor at every keystroke.
   QVERIFY(w.grid->isEditing());
   QCOMPARE(w.cell(1, 1), after);
-  QCOMPARE(qobject_cast<QLineEdit*>(w.grid->cellEditor())->text(), after);
+  QCOMPARE(QString::fromStdString(w.editor()->text()), after);
 }
 
 void StringGridTest::handlerSeesEachCharacterOnce() {
@@ -200,9 +207,9 @@ void StringGridTest::editorOpening() {
 
   w.table.setCell(1, 1, "12");
   w.key(Qt::Key_F2);  // caret after the text
-  auto* editor = qobject_cast<QLineEdit*>(w.grid->cellEditor());
+  CellEditor* editor = w.editor();
   QVERIFY(editor != nullptr);
-  QCOMPARE(editor->cursorPosition(), 2);
+  QCOMPARE(editor->cursorPosition(), std::size_t{2});
   QVERIFY(!editor->hasSelectedText());
   QCOMPARE(editor->geometry(), w.grid->cellRect(1, 1));
   w.type("3");
@@ -214,7 +221,7 @@ void StringGridTest::editorOpening() {
   w.key(Qt::Key_Return);
 
   w.key(Qt::Key_Return);  // Enter opens with the text selected
-  editor = qobject_cast<QLineEdit*>(w.grid->cellEditor());
+  editor = w.editor();
   QCOMPARE(editor->selectedText(), "1203");
   w.type("4");
   QCOMPARE(w.cell(1, 1), "4");
@@ -346,7 +353,7 @@ void StringGridTest::clicksOpenAndCloseEditor() {
   w.table.setCell(2, 2, "7");
   w.click(2, 2);  // the current cell: opens with the text selected
   QVERIFY(w.grid->isEditing());
-  QCOMPARE(qobject_cast<QLineEdit*>(w.grid->cellEditor())->selectedText(), "7");
+  QCOMPARE(w.editor()->selectedText(), "7");
   w.type("8");
   w.click(0, 3);  // a header: the editor stays open and keeps the keyboard
   QVERIFY(w.grid->isEditing());
@@ -694,6 +701,120 @@ void StringGridTest::focusRectangleWhereTheFocusIs() {
   QCOMPARE(inkOfCurrent(gridX).edgeDots, 0);
   QTest::keyClick(gridB->cellEditor(), Qt::Key_Return);
   QVERIFY(inkOfCurrent(gridB).edgeDots >= edgePixels / 2 - 2);
+}
+
+void StringGridTest::editorDrawsTextOnTheCellsPixels_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<bool>("selected");  // opened by Enter (all selected) or by F2 (caret at end)
+  QTest::newRow("12,5 F2") << "12,5" << false;
+  QTest::newRow("12,5 Enter") << "12,5" << true;
+  QTest::newRow("Ägypten F2") << QString::fromUtf8("Ägypten") << false;
+  QTest::newRow("-0,3|j Enter") << "-0,3|j" << true;
+}
+
+void StringGridTest::editorDrawsTextOnTheCellsPixels() {
+  // Opening or closing the editor must not move the text: left of the caret, the open editor
+  // shows the cell's pixels exactly, selected text on the current cell's highlight, unselected
+  // text on the body colour of a cell that is not current.
+  QFETCH(QString, text);
+  QFETCH(bool, selected);
+  GridWindow w(coefficientTable(), FeldAOptions);
+  QVERIFY(w.activated);
+  w.table.setCell(2, 3, text.toStdString());
+  if (selected) {
+    w.grid->setCurrentCell(2, 3);
+  }
+  const QImage browsing = w.grid->viewport()->grab().toImage();
+  w.grid->setCurrentCell(2, 3);
+  w.key(selected ? Qt::Key_Return : Qt::Key_F2);
+  QVERIFY(w.grid->isEditing());
+  QCOMPARE(w.editor()->selectedText().empty(), !selected);
+  const QImage editing = w.grid->viewport()->grab().toImage();
+
+  const QRect cell = w.grid->cellRect(2, 3);
+  const QRect caret = w.editor()->cursorRect().translated(cell.topLeft());
+  QVERIFY(!caret.isEmpty());
+  const QColor ground = w.grid->palette().color(selected ? QPalette::Highlight : QPalette::Base);
+  // The selection covers the text only; around it the editor is the body colour.
+  const int left = selected ? cell.left() + gauss::CellTextMargin : cell.left() + 1;
+  const int top = selected ? caret.top() : cell.top() + 1;
+  const int bottom = selected ? caret.bottom() : cell.bottom() - 1;
+  int ink = 0;
+  for (int y = top; y <= bottom; ++y) {
+    for (int x = left; x < caret.left(); ++x) {
+      QCOMPARE(editing.pixelColor(x, y), browsing.pixelColor(x, y));
+      ink += browsing.pixelColor(x, y) != ground ? 1 : 0;
+    }
+  }
+  QVERIFY(ink > 10);  // the glyphs themselves were compared, not only the ground
+}
+
+void StringGridTest::hugeCellEditsAtOnce() {
+  // 50 MB in one cell: opening, typing, moving and painting cost what a short text costs (no
+  // layout of the whole text), and the cell keeps every byte at every keystroke.
+  GridWindow w(vectorTable("B"), FeldBOptions, {153, 250});
+  std::string huge;
+  huge.reserve(50'000'010);
+  while (huge.size() < 50'000'000) {
+    huge += "1234567,89\t\xC3\xA4";  // a tab, as pasted from a spreadsheet field, and an umlaut
+  }
+  w.table.setCell(1, 2, huge);
+  QVERIFY(!w.grid->viewport()->grab().isNull());
+
+  w.grid->setCurrentCell(1, 2);
+  w.key(Qt::Key_F2);
+  QVERIFY(w.grid->isEditing());
+  CellEditor* editor = w.editor();
+  QCOMPARE(editor->cursorPosition(), huge.size());
+  QVERIFY(editor->firstShownPosition() > huge.size() - 1000);  // the end is in view
+  w.type("7");
+  QCOMPARE(w.table.cell(1, 2).size(), huge.size() + 1);
+  QVERIFY(w.table.cell(1, 2) == huge + "7");
+  w.key(Qt::Key_Backspace);
+  w.key(Qt::Key_Left);  // over the umlaut: two bytes, one character
+  QCOMPARE(editor->cursorPosition(), huge.size() - 2);
+  w.key(Qt::Key_Home);
+  QCOMPARE(editor->firstShownPosition(), std::size_t{0});
+  w.type("x");
+  QVERIFY(w.table.cell(1, 2) == "x" + huge);
+  w.key(Qt::Key_Delete);
+  QVERIFY(w.table.cell(1, 2) == "x" + huge.substr(1));
+  w.key(Qt::Key_Z, Qt::ControlModifier);
+  w.key(Qt::Key_Z, Qt::ControlModifier);
+  QVERIFY(w.table.cell(1, 2) == huge);
+  QVERIFY(!editor->grab().isNull());
+  w.key(Qt::Key_Return);
+  QVERIFY(!w.grid->isEditing());
+
+  // Enter opens with everything selected; typing replaces the 50 MB.
+  w.key(Qt::Key_Return);
+  QCOMPARE(w.editor()->selectedText().size(), huge.size());
+  w.type("5");
+  QCOMPARE(w.cell(1, 2), "5");
+}
+
+void StringGridTest::hugeBlockPastedIntoAnOpenEditor() {
+  // Ctrl+V in an open editor is the editor's paste: the whole block, tabs and line breaks
+  // included, goes into the one cell (a block of 2000 x 2000 numbers, 11.6 MB).
+  GridWindow w(coefficientTable(), FeldAOptions);
+  QString block;
+  block.reserve(11'700'000);
+  for (int r = 0; r < 2000; ++r) {
+    for (int c = 0; c < 2000; ++c) {
+      block += QStringLiteral("1,5");
+      block += c + 1 < 2000 ? QLatin1Char('\t') : QLatin1Char('\n');
+    }
+  }
+  QApplication::clipboard()->setText(block);
+  w.type("9");
+  w.key(Qt::Key_V, Qt::ControlModifier);
+  const std::string expected = "9" + block.toStdString();
+  QVERIFY(w.table.cell(1, 1) == expected);
+  QCOMPARE(w.cell(2, 1), "");
+  QCOMPARE(w.cell(1, 2), "");
+  QVERIFY(!w.grid->viewport()->grab().isNull());
+  w.type("0");
+  QVERIFY(w.table.cell(1, 1) == expected + "0");
 }
 
 void StringGridTest::hugeTable_data() {
