@@ -16,6 +16,7 @@
 
 #include "solving/solve.h"
 #include "window/error_display.h"
+#include "window/frame_extents.h"
 #include "window/grid_accessible.h"
 #include "window/long_operation.h"
 #include "window/pictures.h"
@@ -245,22 +246,37 @@ TGauss::~TGauss() {
 }
 
 void TGauss::showCentred() {
-  // The frame that the window size includes is known only once the window is shown, and on
-  // some platforms only later; the client size stands in for it until then.
-  centerOnPrimaryScreen();
+  // Centred by the outer size, the window manager's frame included. The native window exists
+  // before it is placed, so Qt gives it static gravity: the position asked for is the client
+  // area's, whatever frame the manager adds. The manager is asked for that frame before the
+  // window is mapped, so the window appears in its place and never moves. Where nothing says in
+  // advance (no manager, or one that cannot tell), the frame Qt knows once the window is shown
+  // stands in; without a manager that is no frame at all.
+  winId();
+  constexpr std::chrono::milliseconds FrameAnswerTimeout{250};
+  const std::optional<QMargins> frame = frameExtentsBeforeMapping(*this, FrameAnswerTimeout);
+  centerOnPrimaryScreen(frame.value_or(QMargins()));
   show();
-  centerOnPrimaryScreen();
+  if (!frame) {
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    centerOnPrimaryScreen(QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                                   outer.right() - inner.right(), outer.bottom() - inner.bottom()));
+  }
 }
 
-void TGauss::centerOnPrimaryScreen() {
+void TGauss::centerOnPrimaryScreen(QMargins frame) {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) {
     return;
   }
   const QRect area = screen->geometry();
-  const QSize outer = isVisible() ? frameGeometry().size() : size();
-  move(area.left() + std::max(0, (area.width() - outer.width()) / 2),
-       area.top() + std::max(0, (area.height() - outer.height()) / 2));
+  const QSize outer = size().grownBy(frame);
+  const QPoint outerTopLeft(area.left() + std::max(0, (area.width() - outer.width()) / 2),
+                            area.top() + std::max(0, (area.height() - outer.height()) / 2));
+  // The client area lies inside the frame. move() adds the frame the widget already knows of
+  // (none before the window is shown), so that is taken off again.
+  move(outerTopLeft + QPoint(frame.left(), frame.top()) - (geometry().topLeft() - pos()));
 }
 
 }  // namespace gauss
