@@ -160,6 +160,7 @@ class Eliminator {
         b_(b),
         n_(n),
         workers_(std::max(workers, 1)),
+        panel_((n + 1) * PanelWidth),
         packed_((n + 1) * PanelWidth),
         split_(2 * (n + 1) * PanelWidth) {}
 
@@ -185,43 +186,72 @@ class Eliminator {
  private:
   // Step 1 on columns first..first+width-1. Returns the number of columns factored: width, or
   // the offset of the first column whose pivot failed.
+  //
+  // The panel is copied into a block of its own, width entries per row, so that the pivot
+  // searches and updates run through contiguous memory instead of touching one cache line in
+  // every row of the matrix for every column. Row exchanges there move whole panel rows; the
+  // same exchanges of the columns right of the panel and of b are recorded in `exchanges_` and
+  // made in steps 2 and 3, before those columns are read; nothing in between reads them.
   std::size_t factorPanel(std::size_t first, std::size_t width) {
-    const std::size_t end = first + width;
-    for (std::size_t i = first; i < end; ++i) {
+    const std::size_t rows = n_ + 1 - first;
+    const auto row = [&](std::size_t r) { return panel_.data() + r * width; };
+    for (std::size_t r = 0; r < rows; ++r) {
+      std::copy_n(a_[first + r] + first, width, row(r));
+    }
+    std::size_t factored = width;
+    exchangeCount_ = 0;
+    for (std::size_t i = 0; i < width; ++i) {
       std::size_t p = i;
-      for (std::size_t j = i + 1; j <= n_; ++j) {
+      for (std::size_t j = i + 1; j < rows; ++j) {
         // Strict: among equal magnitudes the upper row stays the pivot row.
-        if (std::fabs(a_[j][i]) > std::fabs(a_[p][i])) {
+        if (std::fabs(row(j)[i]) > std::fabs(row(p)[i])) {
           p = j;
         }
       }
-      Extended* const pivotRow = a_[i];
+      Extended* const pivotRow = row(i);
+      exchanges_[exchangeCount_++] = p;
       if (p > i) {
-        std::swap_ranges(pivotRow + first, pivotRow + n_ + 1, a_[p] + first);
-        std::swap(b_[p], b_[i]);
+        std::swap_ranges(pivotRow, pivotRow + width, row(p));
       }
       if (std::fabs(pivotRow[i]) < PivotThreshold) {
-        return i - first;
+        factored = i;
+        break;
       }
       const Extended f = 1.0L / pivotRow[i];
-      reciprocals_[i - first] = f;
-      for (std::size_t k = i + 1; k < end; ++k) {
+      reciprocals_[i] = f;
+      for (std::size_t k = i + 1; k < width; ++k) {
         pivotRow[k] = f * pivotRow[k];
       }
-      for (std::size_t l = i + 1; l <= n_; ++l) {
-        Extended* const row = a_[l];
-        const Extended multiplier = row[i];
-        for (std::size_t m = i + 1; m < end; ++m) {
-          row[m] = row[m] - multiplier * pivotRow[m];
+      for (std::size_t l = i + 1; l < rows; ++l) {
+        Extended* const lower = row(l);
+        const Extended multiplier = lower[i];
+        for (std::size_t m = i + 1; m < width; ++m) {
+          lower[m] = lower[m] - multiplier * pivotRow[m];
         }
       }
     }
-    return width;
+    for (std::size_t r = 0; r < rows; ++r) {
+      std::copy_n(row(r), width, a_[first + r] + first);
+    }
+    return factored;
+  }
+
+  // The panel's row exchanges, in their order, on columns begin..end-1.
+  void exchangeRows(std::size_t first, std::size_t begin, std::size_t end) {
+    for (std::size_t i = 0; i < exchangeCount_; ++i) {
+      if (exchanges_[i] > i) {
+        std::swap_ranges(a_[first + i] + begin, a_[first + i] + end,
+                         a_[first + exchanges_[i]] + begin);
+      }
+    }
   }
 
   // Steps 2 and 3 for the panel's first `factored` columns, on the columns from `trailing` on
   // and on b. The panel's own columns have had these updates in step 1.
   void updateRightOfPanel(std::size_t first, std::size_t factored, std::size_t trailing) {
+    for (std::size_t i = 0; i < exchangeCount_; ++i) {
+      std::swap(b_[first + i], b_[first + exchanges_[i]]);
+    }
     if (factored == 0) {
       return;
     }
@@ -246,6 +276,7 @@ class Eliminator {
     std::atomic<bool> splitExact{true};
     // Step 2, a column at a time: pivot row r needs the rows above it at the same column.
     forEachChunk(parallel, columns, 16, faults, [&](std::size_t begin, std::size_t end) {
+      exchangeRows(first, trailing + begin, trailing + end);
       for (std::size_t c = begin; c < end; ++c) {
         const std::size_t m = trailing + c;
         Extended* const out = packed_.data() + factored * c;
@@ -318,6 +349,11 @@ class Eliminator {
   ExtendedArray& b_;
   const std::size_t n_;
   const int workers_;
+  // Step 1's copy of the panel, and its row exchanges: exchanges_[i] is the row (counted from
+  // the panel's first) that column first + i exchanged with.
+  std::vector<Extended> panel_;
+  std::array<std::size_t, PanelWidth> exchanges_{};
+  std::size_t exchangeCount_ = 0;
   // Step 2's pivot rows right of the panel, for step 3: W entries per column, column after
   // column, so that step 3 reads them with unit stride.
   std::vector<Extended> packed_;
