@@ -3,6 +3,7 @@
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/info.h>
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/parallel_invoke.h>
 #include <oneapi/tbb/partitioner.h>
 #include <oneapi/tbb/task_arena.h>
 
@@ -166,19 +167,27 @@ class Eliminator {
 
   EliminationResult run(EliminationMonitor& monitor) {
     std::feclearexcept(kArithmeticFault);
+    // The factored columns of the panel at `first`. Each panel after the first is factored
+    // while the panel before it still updates the columns right of both (step 3 of
+    // updateRightOfPanel), so that its serial work costs no time on a machine with cores to
+    // spare.
+    std::size_t factored = factorPanel(1, std::min(PanelWidth, n_));
     for (std::size_t first = 1; first <= n_; first += PanelWidth) {
       if (monitor.cancelled.load(std::memory_order_relaxed)) {
         return EliminationResult::Cancelled;
       }
       const std::size_t width = std::min(PanelWidth, n_ - first + 1);
-      const std::size_t factored = factorPanel(first, width);
-      updateRightOfPanel(first, factored, first + width);
+      const std::size_t next = first + width;
+      const std::size_t nextWidth =
+          factored == width && next <= n_ ? std::min(PanelWidth, n_ - next + 1) : 0;
+      const std::size_t nextFactored = updateRightOfPanel(first, factored, next, nextWidth);
       throwOnArithmeticFault();
       if (factored < width) {
         return EliminationResult::NoPivot;
       }
       monitor.columnsDone.store(static_cast<std::int32_t>(first + width - 1),
                                 std::memory_order_relaxed);
+      factored = nextFactored;
     }
     return EliminationResult::Eliminated;
   }
@@ -248,12 +257,19 @@ class Eliminator {
 
   // Steps 2 and 3 for the panel's first `factored` columns, on the columns from `trailing` on
   // and on b. The panel's own columns have had these updates in step 1.
-  void updateRightOfPanel(std::size_t first, std::size_t factored, std::size_t trailing) {
+  //
+  // With `nextWidth` > 0 the next panel, columns trailing..trailing+nextWidth-1, receives its
+  // updates first and is then factored (step 1, on one thread) while the other threads update
+  // the columns right of it; returns its factored columns. The two never touch the same entry:
+  // step 1 reads and writes only its panel's columns and records its row exchanges for the
+  // columns right of it, which the next call makes before it reads them.
+  std::size_t updateRightOfPanel(std::size_t first, std::size_t factored, std::size_t trailing,
+                                 std::size_t nextWidth) {
     for (std::size_t i = 0; i < exchangeCount_; ++i) {
       std::swap(b_[first + i], b_[first + exchanges_[i]]);
     }
     if (factored == 0) {
-      return;
+      return 0;
     }
     // b's pivot rows: a handful of operations, done before the threads start.
     for (std::size_t r = 0; r < factored; ++r) {
@@ -298,19 +314,44 @@ class Eliminator {
         }
       }
     });
-    // Step 3, a row at a time, once the packed rows are complete.
+    // Step 3, a row at a time, once the packed rows are complete: first the next panel's
+    // columns, then the rest while the next panel is factored.
     const double* const split = splitExact.load() ? split_.data() : nullptr;
-    forEachChunk(parallel, rows, 4, faults, [&](std::size_t begin, std::size_t end) {
-      for (std::size_t r = begin; r < end; ++r) {
-        Extended* const row = a_[firstRow + r];
-        const Extended* const multipliers = row + first;
-        applyPanelOfWidth(factored, row + trailing, packed_.data(), split, columns, multipliers,
-                          std::make_index_sequence<PanelWidth>{});
-        applyPanelOfWidth(factored, &b_[firstRow + r], pivotB_.data(), nullptr, 1, multipliers,
-                          std::make_index_sequence<PanelWidth>{});
+    const auto updateRows = [&](std::size_t fromColumn, std::size_t count, bool withB) {
+      forEachChunk(parallel, rows, 4, faults, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t r = begin; r < end; ++r) {
+          Extended* const row = a_[firstRow + r];
+          const Extended* const multipliers = row + first;
+          applyPanelOfWidth(factored, row + trailing + fromColumn,
+                            packed_.data() + factored * fromColumn,
+                            split != nullptr ? split + 2 * factored * fromColumn : nullptr, count,
+                            multipliers, std::make_index_sequence<PanelWidth>{});
+          if (withB) {
+            applyPanelOfWidth(factored, &b_[firstRow + r], pivotB_.data(), nullptr, 1, multipliers,
+                              std::make_index_sequence<PanelWidth>{});
+          }
+        }
+      });
+    };
+    std::size_t nextFactored = 0;
+    if (nextWidth == 0) {
+      updateRows(0, columns, true);
+    } else {
+      updateRows(0, nextWidth, false);
+      const auto factorNext = [&] {
+        installFloatingPointEnvironment();
+        nextFactored = factorPanel(trailing, nextWidth);
+        faults.fetch_or(std::fetestexcept(kArithmeticFault), std::memory_order_relaxed);
+      };
+      if (parallel) {
+        tbb::parallel_invoke(factorNext, [&] { updateRows(nextWidth, columns - nextWidth, true); });
+      } else {
+        updateRows(nextWidth, columns - nextWidth, true);
+        factorNext();
       }
-    });
+    }
     faults_ |= faults.load();
+    return nextFactored;
   }
 
   // Runs body(begin, end) over 0..count, in chunks of `grain` on the arena's threads when

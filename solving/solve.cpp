@@ -206,6 +206,8 @@ void GaussCore::endSolve(const SolveJob& job) {
       break;
   }
   const std::vector<std::string>& texts = job.texts();
+  // One repaint of the solution table, not one per row.
+  const TextTable::Batch batch(FeldX);
   for (std::size_t i = 0; i < texts.size(); ++i) {
     FeldX.setCell(1, static_cast<std::int32_t>(i + 1), texts[i]);
   }
