@@ -1,0 +1,339 @@
+// The cell editor on its own, offscreen. For texts that fit, a QLineEdit of the same size and
+// font is the reference: the same keys and clicks must leave the same text, caret and
+// selection. Beyond that: texts far longer than a cell, input methods, the clipboard and what
+// assistive technology sees.
+#include <QAccessible>
+#include <QAccessibleEditableTextInterface>
+#include <QAccessibleTextInterface>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QtTest>
+#include <string>
+
+#include "window/cell_editor.h"
+
+using gauss::CellEditor;
+
+namespace {
+
+// A step of a script: "End", "Shift+Home", "Ctrl+Left", "type:abc", "click:20", "dclick:20".
+struct Step {
+  QString name;
+  void applyTo(QWidget* w) const {
+    if (name.startsWith(QLatin1String("type:"))) {
+      QTest::keyClicks(w, name.mid(5));
+      return;
+    }
+    if (name.startsWith(QLatin1String("click:")) || name.startsWith(QLatin1String("dclick:"))) {
+      const QPoint at(name.section(u':', 1).toInt(), 10);
+      if (name.startsWith(u'd')) {
+        QTest::mouseDClick(w, Qt::LeftButton, {}, at);
+      } else {
+        QTest::mouseClick(w, Qt::LeftButton, {}, at);
+      }
+      return;
+    }
+    const QKeySequence seq = QKeySequence::fromString(name);
+    const QKeyCombination k = seq[0];
+    QTest::keyClick(w, k.key(), k.keyboardModifiers());
+  }
+};
+
+QString qs(const std::string& s) {
+  return QString::fromStdString(s);
+}
+
+// A shown, active window holding an editor and a line edit of a cell's size.
+struct Pair {
+  Pair() {
+    editor = new CellEditor(&window);
+    editor->setGeometry(0, 0, 64, 24);
+    reference = new QLineEdit(&window);
+    reference->setFrame(false);
+    reference->setGeometry(0, 40, 64, 24);
+    window.resize(100, 100);
+    window.show();
+    window.activateWindow();
+    active = QTest::qWaitForWindowActive(&window);
+  }
+  QWidget window;
+  CellEditor* editor = nullptr;
+  QLineEdit* reference = nullptr;
+  bool active = false;
+};
+
+}  // namespace
+
+class CellEditorTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void behavesAsALineEdit_data();
+  void behavesAsALineEdit();
+  void undoAndRedo();
+  void editedOnlyForEdits();
+  void longTextScrollsWithTheCaret();
+  void hugeText();
+  void inputMethod();
+  void clipboard();
+  void contextMenu();
+  void accessibleText();
+};
+
+void CellEditorTest::behavesAsALineEdit_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QStringList>("steps");
+  const auto row = [](const char* name, const QString& text, const QString& steps) {
+    QTest::newRow(name) << text << steps.split(u' ');
+  };
+  // Characters of more than one byte and of more than one UTF-16 unit, clusters.
+  row("Backspace after an umlaut", QString::fromUtf8("aä"), "Backspace");
+  row("Backspace after an emoji", QString::fromUtf8("a😀"), "Backspace");
+  row("Backspace takes a combining mark alone", QString::fromUtf8("e\u0301"), "Backspace");
+  row("Delete takes a cluster", QString::fromUtf8("e\u0301x"), "Home Del");
+  row("Right steps over a cluster", QString::fromUtf8("e\u0301x"), "Home Right type:y");
+  row("Left steps over an emoji", QString::fromUtf8("1😀2"), "Left Left type:y");
+  // Selections and the caret at their ends.
+  row("Shift+Home then type", "12,5", "Shift+Home type:7");
+  row("Left collapses to the start", "12,5", "Shift+Left Shift+Left Left type:x");
+  row("Right collapses to the end", "12,5", "Home Shift+Right Right type:x");
+  row("Select all, Backspace", "12,5", "Ctrl+A Backspace");
+  row("Shift+End from the middle", "12,5", "Home Right Shift+End Del");
+  // Words.
+  row("Ctrl+Right twice", "1 22 333", "Home Ctrl+Right Ctrl+Right type:|");
+  row("Ctrl+Left", "1 22 333", "Ctrl+Left Ctrl+Left type:|");
+  row("Shift+Ctrl+Left", "1 22 333", "Ctrl+Shift+Left Del");
+  row("Ctrl+Backspace", "1 22 333", "Ctrl+Backspace");
+  row("Ctrl+Delete", "1 22 333", "Home Ctrl+Del");
+  row("numbers are words", "12,5 3", "Home Ctrl+Right type:|");
+  // The mouse.
+  row("click in the text", "123456", "click:20 type:|");
+  row("Shift+click selects", "123456", "click:8 Shift+End Del");
+  row("double click selects a word", "12 345 6", "dclick:25 Del");
+}
+
+void CellEditorTest::behavesAsALineEdit() {
+  QFETCH(QString, text);
+  QFETCH(QStringList, steps);
+  Pair p;
+  QVERIFY(p.active);
+  p.editor->setText(text.toStdString());
+  p.reference->setText(text);
+  for (const QString& name : steps) {
+    // Each takes the focus for its step (a text box drops its selection when it loses it).
+    const Step step{name};
+    p.editor->setFocus();
+    step.applyTo(p.editor);
+    const QString shown = qs(p.editor->text());
+    const std::size_t cursor = p.editor->utf16Offset(p.editor->cursorPosition());
+    const QString selected = qs(p.editor->selectedText());
+    p.reference->setFocus();
+    step.applyTo(p.reference);
+    QCOMPARE(shown, p.reference->text());
+    QCOMPARE(cursor, std::size_t(p.reference->cursorPosition()));
+    QCOMPARE(selected, p.reference->selectedText());
+  }
+}
+
+void CellEditorTest::undoAndRedo() {
+  Pair p;
+  p.editor->setFocus();
+  p.editor->setText("1");
+  QVERIFY(!p.editor->isUndoAvailable());  // loading is not an edit
+  QTest::keyClicks(p.editor, "234");
+  QTest::keyClick(p.editor, Qt::Key_Backspace);
+  QCOMPARE(p.editor->text(), "123");
+  QTest::keyClick(p.editor, Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(p.editor->text(), "1234");
+  QTest::keyClick(p.editor, Qt::Key_Z, Qt::ControlModifier);  // the typing was one step
+  QCOMPARE(p.editor->text(), "1");
+  QVERIFY(!p.editor->isUndoAvailable());
+  QTest::keyClick(p.editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  QCOMPARE(p.editor->text(), "1234");
+  QCOMPARE(p.editor->cursorPosition(), std::size_t{4});
+  QTest::keyClick(p.editor, Qt::Key_Y, Qt::ControlModifier);
+  QCOMPARE(p.editor->text(), "123");
+  // A new edit drops what could be redone.
+  QTest::keyClick(p.editor, Qt::Key_Z, Qt::ControlModifier);
+  QTest::keyClicks(p.editor, "x");
+  QVERIFY(!p.editor->isRedoAvailable());
+  QCOMPARE(p.editor->text(), "1234x");
+}
+
+void CellEditorTest::editedOnlyForEdits() {
+  Pair p;
+  QSignalSpy edited(p.editor, &CellEditor::edited);
+  p.editor->setText("abc");
+  p.editor->selectAll();
+  p.editor->home(false);
+  p.editor->setCursorPosition(2);
+  QCOMPARE(edited.count(), 0);
+  p.editor->insert("x");
+  p.editor->backspace();
+  p.editor->del();
+  p.editor->undo();
+  p.editor->insert({});  // nothing inserted, nothing selected: no change
+  QCOMPARE(edited.count(), 4);
+  QCOMPARE(p.editor->text(), "abc");
+}
+
+void CellEditorTest::longTextScrollsWithTheCaret() {
+  Pair p;
+  QVERIFY(p.active);
+  p.editor->setFocus();
+  const std::string text = "0123456789012345678901234567890123456789";
+  p.editor->setText(text);  // caret at the end: the view shows the end
+  const auto caretInside = [&] {
+    const QRect caret = p.editor->cursorRect();
+    return !caret.isEmpty() && caret.left() >= gauss::CellTextMargin &&
+           caret.right() < p.editor->width();
+  };
+  QVERIFY(p.editor->firstShownPosition() > 0);
+  QVERIFY(caretInside());
+  QTest::keyClick(p.editor, Qt::Key_Home);
+  QCOMPARE(p.editor->firstShownPosition(), std::size_t{0});
+  QCOMPARE(p.editor->cursorRect().left(), gauss::CellTextMargin);
+  for (int i = 0; i < 30; ++i) {
+    QTest::keyClick(p.editor, Qt::Key_Right);
+    QVERIFY(caretInside());
+  }
+  QVERIFY(p.editor->firstShownPosition() > 0);
+  // Deleting at the end brings text back in from the left instead of leaving a gap.
+  QTest::keyClick(p.editor, Qt::Key_End);
+  const std::size_t before = p.editor->firstShownPosition();
+  for (int i = 0; i < 5; ++i) {
+    QTest::keyClick(p.editor, Qt::Key_Backspace);
+  }
+  QVERIFY(p.editor->firstShownPosition() < before);
+  QVERIFY(caretInside());
+}
+
+void CellEditorTest::hugeText() {
+  // 50 MB of digits: one "word", so a word step goes at most a few kilobytes at a time; every
+  // step lays out a window near the caret, never the text.
+  Pair p;
+  p.editor->setFocus();
+  std::string huge(50'000'000, '7');
+  p.editor->setText(huge);
+  QVERIFY(!p.editor->cursorRect().isEmpty());
+  QTest::keyClick(p.editor, Qt::Key_Left, Qt::ControlModifier);
+  const std::size_t at = p.editor->cursorPosition();
+  QVERIFY(at < huge.size());
+  QVERIFY(at >= huge.size() - 8192);
+  QVERIFY(!p.editor->cursorRect().isEmpty());
+  QTest::keyClick(p.editor, Qt::Key_Home, Qt::ShiftModifier);
+  QTest::keyClicks(p.editor, "1");
+  QVERIFY(p.editor->text() == "1" + huge.substr(at));
+  p.editor->setText(huge);
+  p.editor->home(false);
+  QTest::keyClicks(p.editor, "1");
+  QVERIFY(p.editor->text() == "1" + huge);
+  QVERIFY(!p.editor->grab().isNull());
+}
+
+void CellEditorTest::inputMethod() {
+  Pair p;
+  p.editor->setFocus();
+  p.editor->setText("ab");
+  QInputMethodEvent composing(QStringLiteral("e"), {});
+  QApplication::sendEvent(p.editor, &composing);
+  QCOMPARE(p.editor->text(), "ab");  // composed text is not text yet
+  QInputMethodEvent commit;
+  commit.setCommitString(QString::fromUtf8("é"), -1, 1);  // replaces the "b" before the caret
+  QApplication::sendEvent(p.editor, &commit);
+  QCOMPARE(qs(p.editor->text()), QString::fromUtf8("aé"));
+  // What an input method asks, the way it asks it.
+  const QWidget* widget = p.editor;
+  QCOMPARE(widget->inputMethodQuery(Qt::ImSurroundingText).toString(), QString::fromUtf8("aé"));
+  QCOMPARE(widget->inputMethodQuery(Qt::ImCursorPosition).toInt(), 2);
+  QCOMPARE(widget->inputMethodQuery(Qt::ImCursorRectangle).toRect(), p.editor->cursorRect());
+}
+
+void CellEditorTest::clipboard() {
+  Pair p;
+  p.editor->setFocus();
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  p.editor->setText("12,5\xC3\xA4");
+  QTest::keyClick(p.editor, Qt::Key_Left, Qt::ShiftModifier);
+  QTest::keyClick(p.editor, Qt::Key_C, Qt::ControlModifier);
+  QCOMPARE(clipboard->text(), QString::fromUtf8("ä"));
+  QTest::keyClick(p.editor, Qt::Key_Home, Qt::ShiftModifier);
+  QTest::keyClick(p.editor, Qt::Key_X, Qt::ControlModifier);
+  QCOMPARE(clipboard->text(), QString::fromUtf8("12,5ä"));
+  QCOMPARE(p.editor->text(), "");
+  // A pasted text keeps its tabs and line breaks; they show as blanks.
+  clipboard->setText(QStringLiteral("1\t2\n3"));
+  QTest::keyClick(p.editor, Qt::Key_V, Qt::ControlModifier);
+  QCOMPARE(p.editor->text(), "1\t2\n3");
+  QCOMPARE(gauss::shownText(p.editor->text()), QStringLiteral("1 2 3"));
+}
+
+void CellEditorTest::contextMenu() {
+  Pair p;
+  p.editor->setFocus();
+  p.editor->setText("12");
+  p.editor->insert("3");
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                          p.editor->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(p.editor, &event);
+  auto* menu = p.editor->findChild<QMenu*>(QStringLiteral("CellEditorMenu"));
+  QVERIFY(menu != nullptr);
+  QStringList enabled;
+  for (QAction* a : menu->actions()) {
+    if (!a->isSeparator() && a->isEnabled()) {
+      enabled << a->text().section(u'\t', 0, 0);
+    }
+  }
+  // Nothing selected: undo and select all; paste only with text on the clipboard.
+  QGuiApplication::clipboard()->clear();
+  QCOMPARE(enabled.first(), QCoreApplication::translate("QLineEdit", "&Undo"));
+  QVERIFY(enabled.contains(QCoreApplication::translate("QLineEdit", "Select All")));
+  QVERIFY(!enabled.contains(QCoreApplication::translate("QLineEdit", "Cu&t")));
+  for (QAction* a : menu->actions()) {
+    if (a->text().startsWith(QCoreApplication::translate("QLineEdit", "Select All"))) {
+      a->trigger();
+    }
+  }
+  QCOMPARE(p.editor->selectedText(), "123");
+  menu->close();
+}
+
+void CellEditorTest::accessibleText() {
+  Pair p;
+  p.editor->setAccessibleName(QStringLiteral("Zeile 1, Spalte 1"));
+  p.editor->setText("a\xF0\x9F\x98\x80\xC3\xA4");  // a, an emoji (two UTF-16 units), ä
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(p.editor);
+  QVERIFY(iface != nullptr);
+  QCOMPARE(iface->role(), QAccessible::EditableText);
+  QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Zeile 1, Spalte 1"));
+  QVERIFY(iface->state().editable);
+  QAccessibleTextInterface* text = iface->textInterface();
+  QVERIFY(text != nullptr);
+  QCOMPARE(text->characterCount(), 4);
+  QCOMPARE(text->cursorPosition(), 4);
+  QCOMPARE(text->text(1, 3), QString::fromUtf8("😀"));
+  text->setSelection(0, 1, 4);
+  QCOMPARE(p.editor->selectedText(), "\xF0\x9F\x98\x80\xC3\xA4");
+  int start = 0;
+  int end = 0;
+  text->selection(0, &start, &end);
+  QCOMPARE(QPoint(start, end), QPoint(1, 4));
+  QAccessibleEditableTextInterface* editable = iface->editableTextInterface();
+  QVERIFY(editable != nullptr);
+  QSignalSpy edited(p.editor, &CellEditor::edited);
+  editable->insertText(3, QStringLiteral("x"));
+  QCOMPARE(qs(p.editor->text()), QString::fromUtf8("a😀xä"));
+  editable->replaceText(0, 1, QStringLiteral("b"));
+  editable->deleteText(3, 4);
+  QCOMPARE(qs(p.editor->text()), QString::fromUtf8("b😀ä"));
+  QCOMPARE(edited.count(), 3);
+}
+
+QTEST_MAIN(CellEditorTest)
+#include "cell_editor_test.moc"
