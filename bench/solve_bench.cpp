@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
 
 #include "bench/silent_dialog.h"
@@ -44,44 +43,49 @@ void fill(GaussCore& core, std::int32_t n) {
 
 using Clock = std::chrono::steady_clock;
 
-// Seconds of eliminate() on the core's system, converted from its texts as the command does, on
-// the workers the command would use; the mean of a few runs, each on a fresh copy.
-double eliminateSeconds(const GaussCore& core, std::int32_t n) {
-  static std::map<std::int32_t, double> seconds;
-  if (const auto it = seconds.find(n); it != seconds.end()) {
-    return it->second;
-  }
-  const auto order = static_cast<std::size_t>(n) + 1;
-  ExtendedMatrix source;
-  ExtendedArray sourceB;
-  source.resize(order);
-  sourceB.resize(order);
-  // Row and column 0 are never read; zeros keep the copies below free of stray bit patterns.
-  std::fill(source[0], source[0] + order * order, Extended{0});
-  std::fill(sourceB.data(), sourceB.data() + order, Extended{0});
-  const char separator = core.decimalSeparator().get();
-  for (std::int32_t r = 1; r <= n; ++r) {
-    for (std::int32_t c = 1; c <= n; ++c) {
-      source[static_cast<std::size_t>(r)][c] = textToNumber(core.FeldA.cell(c, r), separator);
+// The core's system converted from its texts as the command does, and eliminate() on a fresh
+// copy of it, on the workers the command would use.
+class EliminationAnchor {
+ public:
+  EliminationAnchor(const GaussCore& core, std::int32_t n)
+      : n_(n), order_(static_cast<std::size_t>(n) + 1) {
+    source_.resize(order_);
+    sourceB_.resize(order_);
+    a_.resize(order_);
+    b_.resize(order_);
+    // Row and column 0 are never read; zeros keep the copies free of stray bit patterns.
+    std::fill(source_[0], source_[0] + order_ * order_, Extended{0});
+    std::fill(sourceB_.data(), sourceB_.data() + order_, Extended{0});
+    const char separator = core.decimalSeparator().get();
+    for (std::int32_t r = 1; r <= n; ++r) {
+      for (std::int32_t c = 1; c <= n; ++c) {
+        source_[static_cast<std::size_t>(r)][c] = textToNumber(core.FeldA.cell(c, r), separator);
+      }
+      sourceB_[static_cast<std::size_t>(r)] = textToNumber(core.FeldB.cell(1, r), separator);
     }
-    sourceB[static_cast<std::size_t>(r)] = textToNumber(core.FeldB.cell(1, r), separator);
   }
-  const int runs = n <= 10 ? 10000 : n <= 1000 ? 5 : 3;
-  double total = 0;
-  ExtendedMatrix a;
-  ExtendedArray b;
-  a.resize(order);
-  b.resize(order);
-  for (int run = 0; run < runs; ++run) {
-    std::copy(source[0], source[0] + order * order, a[0]);
-    std::copy(sourceB.data(), sourceB.data() + order, b.data());
+
+  void load() {
+    std::copy(source_[0], source_[0] + order_ * order_, a_[0]);
+    std::copy(sourceB_.data(), sourceB_.data() + order_, b_.data());
+  }
+  // Seconds of one elimination of the loaded copy.
+  double eliminateSeconds() {
     const auto start = Clock::now();
-    const bool solved = eliminate(a, b, n, workersFor(n));
-    total += std::chrono::duration<double>(Clock::now() - start).count();
+    const bool solved = eliminate(a_, b_, n_, workersFor(n_));
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     benchmark::DoNotOptimize(solved);
+    return seconds;
   }
-  return seconds[n] = total / runs;
-}
+
+ private:
+  std::int32_t n_;
+  std::size_t order_;
+  ExtendedMatrix source_;
+  ExtendedArray sourceB_;
+  ExtendedMatrix a_;
+  ExtendedArray b_;
+};
 
 void BM_RechneClick(benchmark::State& state) {
   installFloatingPointEnvironment();
@@ -90,27 +94,32 @@ void BM_RechneClick(benchmark::State& state) {
   core.FormCreate(nullptr);
   const auto n = static_cast<std::int32_t>(state.range(0));
   fill(core, n);
+  EliminationAnchor anchor(core, n);
   double clickSeconds = 0;
+  double anchorSeconds = 0;
   for (auto _ : state) {
     const auto start = Clock::now();
     core.RechneClick(nullptr);
     clickSeconds += std::chrono::duration<double>(Clock::now() - start).count();
     benchmark::DoNotOptimize(core.FeldX.cell(1, n));
+    // Right after each click, so that both see the same load on the machine.
+    state.PauseTiming();
+    anchor.load();
+    anchorSeconds += anchor.eliminateSeconds();
+    state.ResumeTiming();
   }
   if (core.FeldX.cell(1, n).empty()) {
     state.SkipWithError("the system was not solved");
     return;
   }
-  const double anchor = eliminateSeconds(core, n);
-  const double perClick = clickSeconds / static_cast<double>(state.iterations());
-  state.counters["eliminate_ms"] = anchor * 1e3;
-  state.counters["ratio_to_eliminate"] = perClick / anchor;
+  state.counters["eliminate_ms"] = anchorSeconds * 1e3 / static_cast<double>(state.iterations());
+  state.counters["ratio_to_eliminate"] = clickSeconds / anchorSeconds;
   state.counters["workers"] = workersFor(n);
   state.SetComplexityN(n);
 }
 BENCHMARK(BM_RechneClick)->Arg(10)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RechneClick)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RechneClick)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RechneClick)->Arg(2000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace gauss
