@@ -13,21 +13,21 @@ SpeedButton::SpeedButton(QWidget* parent) : QAbstractButton(parent) {
   setAutoRepeat(false);
 }
 
-void SpeedButton::setPicture(const QPixmap& picture) {
+void SpeedButton::setPicture(const QIcon& picture, QSize size) {
   picture_ = picture;
+  pictureSize_ = size;
   updateGeometry();
   update();
 }
 
-QPixmap SpeedButton::picture() const {
+QIcon SpeedButton::picture() const {
   return picture_;
 }
 
 QSize SpeedButton::sizeHint() const {
   QStyleOptionButton option;
   option.initFrom(this);
-  const QSize content =
-      picture_.isNull() ? QSize(16, 16) : picture_.deviceIndependentSize().toSize();
+  const QSize content = pictureSize_;
   return style()->sizeFromContents(QStyle::CT_PushButton, &option, content, this);
 }
 
@@ -45,12 +45,14 @@ void SpeedButton::paintEvent(QPaintEvent* /*event*/) {
   if (picture_.isNull()) {
     return;
   }
-  const QSize size = picture_.deviceIndependentSize().toSize();
-  QPoint topLeft((width() - size.width()) / 2, (height() - size.height()) / 2);
+  QPoint topLeft((width() - pictureSize_.width()) / 2, (height() - pictureSize_.height()) / 2);
   if (isDown()) {
     topLeft += QPoint(1, 1);
   }
-  painter.drawPixmap(topLeft, picture_);
+  // Drawn pixel for pixel at the screen's resolution: an enlarged 16 px picture would blur.
+  const QPixmap pixmap = picture_.pixmap(pictureSize_, devicePixelRatioF(),
+                                         isEnabled() ? QIcon::Normal : QIcon::Disabled);
+  painter.drawPixmap(QRect(topLeft, pictureSize_), pixmap);
 }
 
 }  // namespace gauss

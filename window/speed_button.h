@@ -4,7 +4,7 @@
 #pragma once
 
 #include <QAbstractButton>
-#include <QPixmap>
+#include <QIcon>
 
 namespace gauss {
 
@@ -13,15 +13,19 @@ class SpeedButton : public QAbstractButton {
 
  public:
   explicit SpeedButton(QWidget* parent = nullptr);
-  void setPicture(const QPixmap& picture);
-  QPixmap picture() const;
+  // The picture, centred, `size` logical pixels; it is taken from the icon at the screen's
+  // device pixel ratio whenever the button is painted, so a picture that is drawn for each
+  // resolution (calculatorPicture()) stays sharp on any screen.
+  void setPicture(const QIcon& picture, QSize size = QSize(16, 16));
+  QIcon picture() const;
   QSize sizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QPixmap picture_;
+  QIcon picture_;
+  QSize pictureSize_{16, 16};
 };
 
 }  // namespace gauss

@@ -105,6 +105,10 @@ class ControlsTest : public QObject {
 
   void speedButtonClicksOnReleaseAndTakesNoFocus();
   void picturesAreBuiltIn();
+  void calculatorIsTheDesignAtOnePixelAUnit();
+  void calculatorStaysSharpOnDenserScreens_data();
+  void calculatorStaysSharpOnDenserScreens();
+  void speedButtonDrawsThePictureAtTheScreensResolution();
 
   void errorDisplay_data();
   void errorDisplay();
@@ -512,20 +516,142 @@ void ControlsTest::speedButtonClicksOnReleaseAndTakesNoFocus() {
   }
 }
 
-// The calculator stands on a transparent ground; the program icon comes in every size that the
-// resources were built with.
+// The program icon comes in every size that the resources were built with, and a screen of
+// device pixel ratio 2 gets the 32 px drawing for 16 logical pixels, not the 16 px one enlarged.
 void ControlsTest::picturesAreBuiltIn() {
-  const QImage calculator = calculatorPicture().toImage();
-  QCOMPARE(calculator.size(), QSize(16, 16));
-  QVERIFY(calculator.hasAlphaChannel());
-  for (const QPoint corner : {QPoint(0, 0), QPoint(15, 0), QPoint(0, 15), QPoint(15, 15)}) {
-    QCOMPARE(qAlpha(calculator.pixel(corner)), 0);
-  }
-  QCOMPARE(qAlpha(calculator.pixel(8, 8)), 255);
-
-  const QList<QSize> sizes = applicationIcon().availableSizes();
+  const QIcon icon = applicationIcon();
+  const QList<QSize> sizes = icon.availableSizes();
   for (const int size : {16, 22, 32, 48, 64, 128}) {
     QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
+  }
+  const QPixmap dense = icon.pixmap(QSize(16, 16), 2.0);
+  QCOMPARE(dense.size(), QSize(32, 32));
+  QCOMPARE(dense.devicePixelRatio(), 2.0);
+  QImage pixels = dense.toImage().convertToFormat(QImage::Format_ARGB32);
+  pixels.setDevicePixelRatio(1);
+  QCOMPARE(pixels,
+           QImage(QStringLiteral(":/icons/gauss-32.png")).convertToFormat(QImage::Format_ARGB32));
+}
+
+namespace {
+
+// The solve button's calculator as designed in 16 colours, one character a pixel: a light grey
+// body lit from the top left (W) with a grey shadow edge (D) in a black outline, a black display
+// with two cyan dots, four rows of black keys and the wide red key; "." is transparent.
+constexpr const char* CalculatorDesign[16] = {
+    "..KKKKKKKKKKKK..", "..KWWWWWWWWWSK..", "..KWKKKKKKKKDK..", "..KWKKKKCKCKDK..",
+    "..KWKKKKKKKKDK..", "..KWSSSSSSSSDK..", "..KWSSSSSSSSDK..", "..KWKKSKKSKKDK..",
+    "..KWSSSSSSSSDK..", "..KWKKSKKSKKDK..", "..KWSSSSSSSSDK..", "..KWKKSKKSKKDK..",
+    "..KWSSSSSSSSDK..", "..KWKKSRRRRRDK..", "..KSDDDDDDDDDK..", "..KKKKKKKKKKKK..",
+};
+
+QRgb designColour(char c) {
+  switch (c) {
+    case 'K':
+      return qRgb(0, 0, 0);
+    case 'W':
+      return qRgb(255, 255, 255);
+    case 'S':
+      return qRgb(192, 192, 192);
+    case 'D':
+      return qRgb(128, 128, 128);
+    case 'C':
+      return qRgb(0, 255, 255);
+    case 'R':
+      return qRgb(255, 0, 0);
+    default:
+      return qRgba(0, 0, 0, 0);
+  }
+}
+
+QImage argb(const QPixmap& pixmap) {
+  return pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+}  // namespace
+
+void ControlsTest::calculatorIsTheDesignAtOnePixelAUnit() {
+  const QImage image = argb(calculatorPicture().pixmap(QSize(16, 16), 1.0));
+  QCOMPARE(image.size(), QSize(16, 16));
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      const char c = CalculatorDesign[y][x];
+      QVERIFY2(
+          image.pixel(x, y) == designColour(c),
+          qPrintable(QStringLiteral("%1,%2 is not %3").arg(x).arg(y).arg(QChar::fromLatin1(c))));
+    }
+  }
+}
+
+// On a denser screen the calculator is drawn for that screen: every pixel one of the design's
+// colours (no smoothing, so every edge is sharp), an outline one device pixel wide, so finer
+// than two screen pixels, and so not the 16 px design enlarged. Disabled, it is embossed.
+void ControlsTest::calculatorStaysSharpOnDenserScreens_data() {
+  QTest::addColumn<qreal>("ratio");
+  QTest::newRow("1.5") << 1.5;
+  QTest::newRow("2") << 2.0;
+  QTest::newRow("3") << 3.0;
+}
+
+void ControlsTest::calculatorStaysSharpOnDenserScreens() {
+  QFETCH(qreal, ratio);
+  const int side = qRound(16 * ratio);
+  const QPixmap pixmap = calculatorPicture().pixmap(QSize(16, 16), ratio);
+  QCOMPARE(pixmap.size(), QSize(side, side));
+  QCOMPARE(pixmap.devicePixelRatio(), ratio);
+  const QImage image = argb(pixmap);
+
+  QSet<QRgb> palette;
+  for (const char c : QByteArrayLiteral(".KWSDCR")) {
+    palette.insert(designColour(c));
+  }
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      QVERIFY2(palette.contains(image.pixel(x, y)),
+               qPrintable(QStringLiteral("a blended pixel at %1,%2").arg(x).arg(y)));
+    }
+  }
+
+  // Across the middle: transparent, then the black outline, then the lit white edge.
+  const int y = side / 2;
+  int x = 0;
+  while (qAlpha(image.pixel(x, y)) == 0) {
+    ++x;
+  }
+  QCOMPARE(x, qRound(2 * ratio));
+  QCOMPARE(image.pixel(x, y), designColour('K'));
+  QCOMPARE(image.pixel(x + 1, y), designColour('W'));
+
+  const QImage enlarged = argb(calculatorPicture().pixmap(QSize(16, 16), 1.0))
+                              .scaled(side, side, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  QVERIFY(image != enlarged);
+
+  const QImage disabled = argb(calculatorPicture().pixmap(QSize(16, 16), ratio, QIcon::Disabled));
+  QSet<QRgb> embossed;
+  for (int yy = 0; yy < side; ++yy) {
+    for (int xx = 0; xx < side; ++xx) {
+      embossed.insert(disabled.pixel(xx, yy));
+    }
+  }
+  QCOMPARE(embossed, (QSet<QRgb>{designColour('.'), designColour('D'), designColour('W')}));
+}
+
+// The button takes the picture at its own device pixel ratio when it paints, pixel for pixel.
+void ControlsTest::speedButtonDrawsThePictureAtTheScreensResolution() {
+  SpeedButton* button = rig_->button;
+  button->setPicture(calculatorPicture());
+  const QImage face = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+  const qreal ratio = button->devicePixelRatioF();
+  const QImage picture = argb(calculatorPicture().pixmap(QSize(16, 16), ratio));
+  const QPoint origin(qRound((button->width() - 16) / 2 * ratio),
+                      qRound((button->height() - 16) / 2 * ratio));
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      if (qAlpha(picture.pixel(x, y)) == 255) {
+        QVERIFY2(face.pixel(origin + QPoint(x, y)) == picture.pixel(x, y),
+                 qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+      }
+    }
   }
 }
 

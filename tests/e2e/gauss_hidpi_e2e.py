@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""Starts the built program on its own Xvfb display at Qt scale factors 2 and 1.5 and checks a
+screenshot of the solve button: the calculator is drawn for the screen, not enlarged from its
+16 px design. Inside its black outline every pixel is one of the design's colours (no smoothing,
+so every edge is sharp), and the outline is one screen pixel wide, finer than the two pixels the
+enlarged design would give at scale 2. The window's client area scales with the factor.
+
+    gauss_hidpi_e2e.py <path to gauss> <output directory>
+
+Exit status 0 on success, 1 on a failed check, 77 (skipped) when Xvfb or the X11 tools are
+missing.
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+from xvfb_session import start_xvfb, stop, wait_for
+
+SCREEN = (2560, 1600)
+CLIENT = (799, 341)
+# The solve button and the picture's place in it, in logical pixels: 16 x 16, centred in 25 x 33.
+BUTTON = (352, 296, 25, 33)
+PICTURE = (BUTTON[0] + (25 - 16) // 2, BUTTON[1] + (33 - 16) // 2)
+DESIGN_COLOURS = {(0, 0, 0), (255, 255, 255), (192, 192, 192), (128, 128, 128), (0, 255, 255),
+                  (255, 0, 0)}
+BLACK, WHITE = (0, 0, 0), (255, 255, 255)
+SKIP = 77
+
+
+def run(env, *args):
+    return subprocess.run(args, env=env, capture_output=True, text=True, errors="replace").stdout
+
+
+def find_window(env):
+    ids = run(env, "xdotool", "search", "--name", "Gaussverfahren").split()
+    if not ids:
+        return None
+    info = run(env, "xwininfo", "-id", ids[0])
+    if "IsViewable" not in info:
+        return None
+    size = re.search(r"Width: (\d+)\s+Height: (\d+)", info)
+    return ids[0], (int(size.group(1)), int(size.group(2)))
+
+
+def read_region(png, x, y, width, height):
+    """The pixels of a rectangle of the screenshot as rows of (r, g, b)."""
+    ppm = subprocess.run(["convert", png, "-crop", f"{width}x{height}+{x}+{y}", "+repage",
+                          "-depth", "8", "ppm:-"], capture_output=True, check=True).stdout
+    # P6, width, height, maxval, one whitespace, then the pixels.
+    fields = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", ppm)
+    data = ppm[fields.end():]
+    w, h = int(fields.group(1)), int(fields.group(2))
+    return [[tuple(data[(r * w + c) * 3:(r * w + c) * 3 + 3]) for c in range(w)] for r in range(h)]
+
+
+def check_scale(program, outdir, scale, failures):
+    xvfb, display = start_xvfb(SCREEN)
+    app = None
+    try:
+        env = dict(os.environ, DISPLAY=f":{display}", QT_QPA_PLATFORM="xcb",
+                   QT_SCALE_FACTOR=str(scale))
+        for name in ("WAYLAND_DISPLAY", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
+                     "QT_ENABLE_HIGHDPI_SCALING"):
+            env.pop(name, None)
+        wait_for(lambda: "Window id" in run(env, "xwininfo", "-root"), 10, "the X server")
+        app = subprocess.Popen([program], env=env)
+        window, size = wait_for(lambda: find_window(env), 60, "the main window")
+        expected = (int(CLIENT[0] * scale + 0.5), int(CLIENT[1] * scale + 0.5))
+        print(f"scale {scale}: client area {size[0]}x{size[1]}")
+        if size != expected:
+            failures.append(f"scale {scale}: client area {size}, expected {expected}")
+
+        shot = os.path.join(outdir, f"gauss-scale-{scale}.png")
+        left, top = round(PICTURE[0] * scale), round(PICTURE[1] * scale)
+        side = round(16 * scale)
+
+        def painted():
+            subprocess.run(["import", "-window", window, shot], env=env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            if not os.path.exists(shot):
+                return None
+            region = read_region(shot, left, top, side, side)
+            return region if any(BLACK in row for row in region) else None
+        region = wait_for(painted, 10, f"the calculator at scale {scale}")
+        print(f"scale {scale}: screenshot {shot}, calculator at {left},{top}, {side} px")
+
+        # The body's black outline, found from the middle row and column.
+        middle_row = region[side // 2]
+        middle_col = [row[side // 2] for row in region]
+        if BLACK not in middle_row or BLACK not in middle_col:
+            failures.append(f"scale {scale}: no sharp black outline across the calculator: "
+                            f"{middle_row}")
+            return
+        x0, x1 = middle_row.index(BLACK), side - 1 - middle_row[::-1].index(BLACK)
+        y0, y1 = middle_col.index(BLACK), side - 1 - middle_col[::-1].index(BLACK)
+        print(f"scale {scale}: body {x0}..{x1} x {y0}..{y1}")
+        body_width = round(14 * scale) - round(2 * scale)
+        if x1 - x0 + 1 != body_width or y1 - y0 + 1 != side:
+            failures.append(f"scale {scale}: body {x1 - x0 + 1} x {y1 - y0 + 1} px, expected "
+                            f"{body_width} x {side}")
+        # One pixel of outline, then the lit edge: finer than two screen pixels.
+        if middle_row[x0 + 1] != WHITE or middle_col[y0 + 1] != WHITE:
+            failures.append(f"scale {scale}: the outline is wider than one pixel: "
+                            f"{middle_row[x0:x0 + 3]}, {middle_col[y0:y0 + 3]}")
+        blended = [(x, y, region[y][x]) for y in range(y0, y1 + 1) for x in range(x0, x1 + 1)
+                   if region[y][x] not in DESIGN_COLOURS]
+        if blended:
+            failures.append(f"scale {scale}: {len(blended)} smoothed pixels in the calculator, "
+                            f"the first {blended[:5]}")
+        if app.poll() is not None:
+            failures.append(f"scale {scale}: the program ended with status {app.returncode}")
+    except AssertionError as e:
+        failures.append(f"scale {scale}: {e}")
+    finally:
+        stop(app, "gauss")
+        stop(xvfb, "Xvfb")
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__)
+        return 2
+    program, outdir = sys.argv[1], sys.argv[2]
+    for tool in ("Xvfb", "xwininfo", "xdotool", "import", "convert"):
+        if shutil.which(tool) is None:
+            print(f"SKIP: {tool} is not installed")
+            return SKIP
+    failures = []
+    for scale in (2, 1.5):
+        check_scale(program, outdir, scale, failures)
+    for f in failures:
+        print("FAIL:", f)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
