@@ -59,6 +59,10 @@ class GapMeter {
 
  private:
   void tick() {
+    // An error dialog would wait for a user forever; the progress dialog is not modal.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      qFatal("unexpected modal window: %s", qPrintable(modal->windowTitle()));
+    }
     const qint64 now = clock_.nsecsElapsed();
     maxGapNs_ = std::max(maxGapNs_, now - lastNs_);
     lastNs_ = now;
