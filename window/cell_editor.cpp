@@ -5,12 +5,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -264,6 +267,7 @@ CellEditor::CellEditor(QWidget* parent) : QWidget(parent) {
   setCursor(Qt::IBeamCursor);
   setBackgroundRole(QPalette::Base);
   setFocusPolicy(Qt::StrongFocus);
+  setAcceptDrops(true);
 }
 
 CellEditor::~CellEditor() = default;
@@ -540,6 +544,10 @@ void CellEditor::ensureCursorVisible() {
 }
 
 std::size_t CellEditor::positionAt(int x) const {
+  if (x < 0 && scroll_ > 0) {
+    // Dragged past the left edge: one character further, so the view follows.
+    return previousPosition(scroll_, Step::Character);
+  }
   const std::size_t end = windowEnd(scroll_);
   const std::string_view window = std::string_view(text_).substr(scroll_, end - scroll_);
   const Line line(shownWhole(window), font(), const_cast<CellEditor*>(this));
@@ -628,6 +636,10 @@ void CellEditor::timerEvent(QTimerEvent* e) {
   if (e->timerId() == blinkTimer_.timerId()) {
     caretShown_ = !caretShown_;
     update(cursorRect());
+    return;
+  }
+  if (e->timerId() == tripleClick_.timerId()) {
+    tripleClick_.stop();
     return;
   }
   QWidget::timerEvent(e);
@@ -780,7 +792,13 @@ QVariant CellEditor::inputMethodQuery(Qt::InputMethodQuery query) const {
 
 void CellEditor::mousePressEvent(QMouseEvent* e) {
   const int x = e->position().toPoint().x();
-  if (e->button() == Qt::LeftButton) {
+  if (e->button() == Qt::LeftButton && tripleClick_.isActive() &&
+      (e->position().toPoint() - doubleClickPos_).manhattanLength() <
+          QApplication::startDragDistance()) {
+    // A third click soon after a double click selects the whole text.
+    tripleClick_.stop();
+    selectAll();
+  } else if (e->button() == Qt::LeftButton) {
     moveTo(positionAt(x), (e->modifiers() & Qt::ShiftModifier) != 0);
     selecting_ = true;
   } else if (e->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
@@ -824,6 +842,8 @@ void CellEditor::mouseDoubleClickEvent(QMouseEvent* e) {
   }
   anchor_ = start;
   moveTo(stop, true);
+  doubleClickPos_ = e->position().toPoint();
+  tripleClick_.start(QApplication::doubleClickInterval(), this);
   e->accept();
 }
 
@@ -851,6 +871,28 @@ void CellEditor::contextMenuEvent(QContextMenuEvent* e) {
       ->setEnabled(!text_.empty() && selectionEnd() - selectionStart() < text_.size());
   menu->popup(e->globalPos());
   e->accept();
+}
+
+void CellEditor::dragEnterEvent(QDragEnterEvent* e) {
+  if (e->mimeData()->hasText()) {
+    e->acceptProposedAction();
+  }
+}
+
+void CellEditor::dragMoveEvent(QDragMoveEvent* e) {
+  if (e->mimeData()->hasText()) {
+    e->acceptProposedAction();
+  }
+}
+
+void CellEditor::dropEvent(QDropEvent* e) {
+  // Dropped text goes in where it was dropped, as pasted text does: not through the keys.
+  if (!e->mimeData()->hasText()) {
+    return;
+  }
+  moveTo(positionAt(e->position().toPoint().x()), false);
+  apply(cursor_, cursor_, e->mimeData()->text().toStdString(), false);
+  e->acceptProposedAction();
 }
 
 void CellEditor::focusInEvent(QFocusEvent* e) {

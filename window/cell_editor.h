@@ -17,6 +17,7 @@
 
 #include <QBasicTimer>
 #include <QClipboard>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -120,6 +121,9 @@ class CellEditor : public QWidget {
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dragMoveEvent(QDragMoveEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
   void focusInEvent(QFocusEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
@@ -153,6 +157,8 @@ class CellEditor : public QWidget {
   bool selecting_ = false;
   bool caretShown_ = true;
   QBasicTimer blinkTimer_;
+  QBasicTimer tripleClick_;
+  QPoint doubleClickPos_;
 };
 
 }  // namespace gauss

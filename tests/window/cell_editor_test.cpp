@@ -12,6 +12,7 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QtTest>
 #include <string>
@@ -116,6 +117,7 @@ void CellEditorTest::behavesAsALineEdit_data() {
   row("click in the text", "123456", "click:20 type:|");
   row("Shift+click selects", "123456", "click:8 Shift+End Del");
   row("double click selects a word", "12 345 6", "dclick:25 Del");
+  row("triple click selects all", "12 345 6", "dclick:25 click:25 type:x");
 }
 
 void CellEditorTest::behavesAsALineEdit() {
@@ -212,6 +214,27 @@ void CellEditorTest::longTextScrollsWithTheCaret() {
   }
   QVERIFY(p.editor->firstShownPosition() < before);
   QVERIFY(caretInside());
+
+  // Dragging past either edge selects on and scrolls the view with it.
+  const auto dragTo = [&](int x) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(x, 10), p.editor->mapToGlobal(QPointF(x, 10)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(p.editor, &move);
+  };
+  const std::string shortened = p.editor->text();
+  QTest::mousePress(p.editor, Qt::LeftButton, {}, QPoint(30, 10));
+  const std::size_t pressed = p.editor->cursorPosition();
+  for (int i = 0; i < 60; ++i) {
+    dragTo(-5);
+  }
+  QCOMPARE(p.editor->firstShownPosition(), std::size_t{0});
+  QCOMPARE(p.editor->selectedText(), shortened.substr(0, pressed));
+  for (int i = 0; i < 60; ++i) {
+    dragTo(p.editor->width() + 5);
+  }
+  QTest::mouseRelease(p.editor, Qt::LeftButton, {}, QPoint(p.editor->width() + 5, 10));
+  QCOMPARE(p.editor->selectedText(), shortened.substr(pressed));
+  QVERIFY(caretInside());
 }
 
 void CellEditorTest::hugeText() {
@@ -272,6 +295,18 @@ void CellEditorTest::clipboard() {
   QTest::keyClick(p.editor, Qt::Key_V, Qt::ControlModifier);
   QCOMPARE(p.editor->text(), "1\t2\n3");
   QCOMPARE(gauss::shownText(p.editor->text()), QStringLiteral("1 2 3"));
+
+  // Text dropped on the editor goes in where it lands.
+  p.editor->setText("12");
+  QMimeData dropped;
+  dropped.setText(QStringLiteral("9"));
+  const QPointF left(1, 10);
+  QDragEnterEvent enter(left.toPoint(), Qt::CopyAction, &dropped, Qt::LeftButton, {});
+  QApplication::sendEvent(p.editor, &enter);
+  QVERIFY(enter.isAccepted());
+  QDropEvent drop(left, Qt::CopyAction, &dropped, Qt::LeftButton, {});
+  QApplication::sendEvent(p.editor, &drop);
+  QCOMPARE(p.editor->text(), "912");
 }
 
 void CellEditorTest::contextMenu() {
