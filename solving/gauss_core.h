@@ -7,13 +7,16 @@
 //   core.BeispielClick(nullptr);  core.RechneClick(nullptr);
 //   core.FeldX.cell(1, 2) -> "-2"
 //
+// Each handler has a source of its own: SpinEditNChange and FormCreate in dimension.cpp,
+// RechneClick in solve.cpp, BeispielClick in example.cpp, FeldAKeyPress in key_filter.cpp.
 // Errors leave the handlers as GaussError exceptions; nothing here catches them.
 #pragma once
 
 #include <cstdint>
 #include <optional>
-#include <string_view>
 
+#include "solving/dimension_selector.h"
+#include "solving/error_dialog.h"
 #include "solving/extended_arrays.h"
 #include "solving/number_text.h"
 #include "solving/tables.h"
@@ -21,13 +24,6 @@
 namespace gauss {
 
 class SolveJob;
-
-// The modal dialog that shows "keine Lösung!"; returns when the user has closed it.
-class ErrorDialog {
- public:
-  virtual ~ErrorDialog() = default;
-  virtual void showError(std::string_view message) = 0;
-};
 
 class GaussCore {
  public:

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "solving/errors.h"
+#include "solving/gauss_core.h"
 #include "solving/memory.h"
 
 namespace gauss {

@@ -20,9 +20,12 @@
 #include <vector>
 
 #include "solving/elimination.h"
-#include "solving/gauss_core.h"
+#include "solving/extended_arrays.h"
+#include "solving/tables.h"
 
 namespace gauss {
+
+class GaussCore;
 
 // Up to this many equations the command runs inside the click on the window's thread alone:
 // at most some ten milliseconds.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
-#include <limits>
 #include <utility>
 
 #include "solving/number_text.h"
@@ -346,126 +345,6 @@ TextTable::Batch::~Batch() {
   if (--table_.batchDepth_ == 0) {
     table_.flushBatch();
   }
-}
-
-void DimensionSelector::setText(std::string text) {
-  if (text == text_) {
-    return;
-  }
-  text_ = std::move(text);
-  if (observer_) {
-    observer_();
-  }
-  if (changeHandler_) {
-    changeHandler_();
-  }
-}
-
-namespace {
-
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
-}
-
-}  // namespace
-
-std::optional<std::int32_t> DimensionSelector::readInteger(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') {
-    ++i;
-  }
-  const std::string_view rest = text.substr(i);
-
-  std::size_t hexStart = 0;
-  if (rest.starts_with("0x") || rest.starts_with("0X")) {
-    hexStart = 2;
-  } else if (rest.starts_with('$') || rest.starts_with('x') || rest.starts_with('X')) {
-    hexStart = 1;
-  }
-  if (hexStart != 0) {
-    const std::string_view digits = rest.substr(hexStart);
-    if (digits.empty()) {
-      return std::nullopt;
-    }
-    std::uint64_t value = 0;
-    for (const char c : digits) {
-      const int d = hexDigit(c);
-      if (d < 0) {
-        return std::nullopt;
-      }
-      value = value * 16 + static_cast<std::uint64_t>(d);
-      if (value > std::numeric_limits<std::uint32_t>::max()) {
-        return std::nullopt;
-      }
-    }
-    // Taken as two's complement: $FFFFFFFF reads as -1.
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
-  }
-
-  std::size_t j = 0;
-  bool negative = false;
-  if (j < rest.size() && (rest[j] == '+' || rest[j] == '-')) {
-    negative = rest[j] == '-';
-    ++j;
-  }
-  if (j == rest.size()) {
-    return std::nullopt;
-  }
-  // The magnitude may reach 2^31 for the negative end of the range.
-  constexpr std::int64_t limit = std::int64_t{1} << 31;
-  std::int64_t magnitude = 0;
-  for (; j < rest.size(); ++j) {
-    const char c = rest[j];
-    if (c < '0' || c > '9') {
-      return std::nullopt;
-    }
-    magnitude = magnitude * 10 + (c - '0');
-    if (magnitude > limit) {
-      return std::nullopt;
-    }
-  }
-  const std::int64_t value = negative ? -magnitude : magnitude;
-  if (value > std::numeric_limits<std::int32_t>::max()) {
-    return std::nullopt;
-  }
-  return static_cast<std::int32_t>(value);
-}
-
-std::int32_t DimensionSelector::value() const {
-  return readInteger(text_).value_or(MinValue);
-}
-
-void DimensionSelector::setValue(std::int64_t v) {
-  setText(decimalText(std::clamp<std::int64_t>(v, MinValue, MaxValue)));
-}
-
-void DimensionSelector::leave() {
-  const std::int32_t v = value();
-  if (v < MinValue || v > MaxValue) {
-    setValue(v);
-  }
-}
-
-bool DimensionSelector::acceptsTypedCharacter(char32_t c, char separator) {
-  if (c >= U'0' && c <= U'9') {
-    return true;
-  }
-  if (c == U'+' || c == U'-') {
-    return true;
-  }
-  if (c == static_cast<char32_t>(static_cast<unsigned char>(separator))) {
-    return true;
-  }
-  return c < 32 && c != 13;
 }
 
 }  // namespace gauss

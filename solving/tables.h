@@ -1,4 +1,4 @@
-// The three text tables and the dimension selector, as plain data.
+// The three text tables, as plain data.
 //
 // A TextTable is a column count, a row count, a header row (row 0) and a header column
 // (column 0) that can each be given up for good, and a store of cell texts addressed
@@ -29,10 +29,6 @@
 // solve command does: one tree search per row, then the cells one after the other. An empty text is
 // never stored: writing it removes the cell. Reading changes nothing, so readers may run in
 // parallel.
-//
-// DimensionSelector is the selector of N seen as data: its text, the value reading (decimal
-// or hexadecimal, unclamped, 1 for anything else), set text with a once-only synchronous change
-// notification, set value clamped to 1..10, steps, leave and the typed-character filter.
 #pragma once
 
 #include <algorithm>
@@ -303,43 +299,5 @@ void TextTable::forEachInRow(std::int32_t row, std::int32_t col0, std::int32_t c
     cells_.forEachInRow(row, col0, col1, f);
   }
 }
-
-class DimensionSelector {
- public:
-  static constexpr std::int32_t MinValue = 1;
-  static constexpr std::int32_t MaxValue = 10;
-
-  explicit DimensionSelector(std::string text = "5") : text_(std::move(text)) {}
-
-  const std::string& text() const { return text_; }
-  // When `text` differs from the current text, it is taken and the change handler runs once,
-  // before setText returns (it may call setText again; that nested change runs to completion).
-  void setText(std::string text);
-
-  // The text as a 32-bit integer: "  -12", "+7", "$1F", "0x1f", "X7FFFFFFF" read; anything
-  // else ("", "-", "1,", "3 ", "2147483648") is std::nullopt.
-  static std::optional<std::int32_t> readInteger(std::string_view text);
-  // The value reading: readInteger(text()) or MinValue. Not clamped.
-  std::int32_t value() const;
-  // setText(decimalText(clamp(v, 1, 10))).
-  void setValue(std::int64_t v);
-  void stepUp() { setValue(std::int64_t{value()} + 1); }
-  void stepDown() { setValue(std::int64_t{value()} - 1); }
-  // The keyboard focus left the selector: a value reading outside 1..10 is clamped.
-  void leave();
-  // The typed-character filter: digits, "+", "-", the decimal separator and control characters
-  // below 32 except Enter (13) are accepted; everything else is refused (the window beeps).
-  static bool acceptsTypedCharacter(char32_t c, char separator);
-
-  void setChangeHandler(std::function<void()> handler) { changeHandler_ = std::move(handler); }
-  // One observer (the view): told of every change of the text, before the change handler
-  // runs, so that a change made by a command is on screen whatever the handler does next.
-  void setObserver(std::function<void()> observer) { observer_ = std::move(observer); }
-
- private:
-  std::string text_;
-  std::function<void()> changeHandler_;
-  std::function<void()> observer_;
-};
 
 }  // namespace gauss

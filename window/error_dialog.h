@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "solving/gauss_core.h"
+#include "solving/error_dialog.h"
 
 namespace gauss {
 

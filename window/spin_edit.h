@@ -12,8 +12,8 @@
 #include <QWidget>
 #include <cstdint>
 
+#include "solving/dimension_selector.h"
 #include "solving/number_text.h"
-#include "solving/tables.h"
 
 class QKeyEvent;
 class QLineEdit;
