@@ -1,11 +1,17 @@
-// Start-up to the first painted window: the program against a bare Qt window, both started and
+// Start-up to the first painted window: the program against two anchors, all started and
 // watched the same way. Whole-process figures: the clock runs from fork() until the top-level
 // window the new process maps shows its first painted pixel, on a private Xvfb display whose
 // black root (-br) is what an unpainted window shows (Qt creates its windows without a
 // background, so the server paints nothing into them). Each run is a cold process on warm
 // caches: one unmeasured run of each program comes first.
 //
-//   startup_bench                 -> per-program times, then medians and their ratio
+// The fair anchor is stock_window, a window of the same stock controls (three tables, a spin
+// box, two buttons, three labels, the same fonts), which pays the text and style set-up every
+// such window pays; bare_window, which draws no text, shows that share. The runs alternate,
+// one of each program per round in a rotating order, so that a drift of the machine's load
+// reaches all three alike.
+//
+//   startup_bench   -> per-round figures, then the medians and the ratios to both anchors
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <benchmark/benchmark.h>
@@ -19,9 +25,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -170,36 +178,60 @@ XvfbSession& session() {
   return instance;
 }
 
+struct Program {
+  const char* name;
+  const char* path;
+};
+constexpr Program Programs[] = {{"bare_window", BARE_WINDOW_PROGRAM},
+                                {"stock_window", STOCK_WINDOW_PROGRAM},
+                                {"gauss", GAUSS_PROGRAM}};
+constexpr std::size_t ProgramCount = std::size(Programs);
+
 std::map<std::string, std::vector<double>> samples;
-
-void BM_FirstPaint(benchmark::State& state, const char* name, const char* program) {
-  try {
-    session().firstPaint(program);  // warms the page cache; not measured
-    for (auto _ : state) {
-      const double seconds = session().firstPaint(program);
-      state.SetIterationTime(seconds);
-      samples[name].push_back(seconds);
-    }
-  } catch (const std::exception& e) {
-    state.SkipWithError(e.what());
-  }
-}
-
-constexpr int Runs = 20;
-BENCHMARK_CAPTURE(BM_FirstPaint, bare_window, "bare_window", BARE_WINDOW_PROGRAM)
-    ->UseManualTime()
-    ->Iterations(Runs)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FirstPaint, gauss, "gauss", GAUSS_PROGRAM)
-    ->UseManualTime()
-    ->Iterations(Runs)
-    ->Unit(benchmark::kMillisecond);
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   const std::size_t m = v.size() / 2;
   return v.size() % 2 == 1 ? v[m] : (v[m - 1] + v[m]) / 2;
 }
+
+// One iteration is one round: every program once, the first of them rotating from round to
+// round. The iteration's time is the program's; the anchors' medians and the ratios are
+// counters of the same run.
+void BM_FirstPaintAlternating(benchmark::State& state) {
+  try {
+    for (const Program& program : Programs) {
+      session().firstPaint(program.path);  // warms the page cache; not measured
+    }
+    std::size_t round = 0;
+    for (auto _ : state) {
+      double program = 0;
+      for (std::size_t i = 0; i < ProgramCount; ++i) {
+        const Program& p = Programs[(round + i) % ProgramCount];
+        const double seconds = session().firstPaint(p.path);
+        samples[p.name].push_back(seconds);
+        if (std::string_view(p.name) == "gauss") {
+          program = seconds;
+        }
+      }
+      state.SetIterationTime(program);
+      ++round;
+    }
+    const double gauss = median(samples["gauss"]);
+    state.counters["stock_ms"] = median(samples["stock_window"]) * 1e3;
+    state.counters["bare_ms"] = median(samples["bare_window"]) * 1e3;
+    state.counters["vs_stock"] = gauss / median(samples["stock_window"]);
+    state.counters["vs_bare"] = gauss / median(samples["bare_window"]);
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+  }
+}
+
+constexpr int Rounds = 20;
+BENCHMARK(BM_FirstPaintAlternating)
+    ->UseManualTime()
+    ->Iterations(Rounds)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -210,12 +242,17 @@ int main(int argc, char** argv) {
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (samples["gauss"].empty() || samples["bare_window"].empty()) {
+  if (samples["gauss"].empty() || samples["stock_window"].empty() ||
+      samples["bare_window"].empty()) {
     return 0;
   }
   const double program = median(samples["gauss"]);
+  const double stock = median(samples["stock_window"]);
   const double bare = median(samples["bare_window"]);
-  std::printf("first paint, median of %zu runs: gauss %.1f ms, bare window %.1f ms, ratio %.2f\n",
-              samples["gauss"].size(), program * 1e3, bare * 1e3, program / bare);
+  std::printf(
+      "first paint, median of %zu alternating rounds: gauss %.1f ms, stock window %.1f ms, "
+      "bare window %.1f ms; gauss / stock window %.2f, gauss / bare window %.2f\n",
+      samples["gauss"].size(), program * 1e3, stock * 1e3, bare * 1e3, program / stock,
+      program / bare);
   return 0;
 }
