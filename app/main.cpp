@@ -48,9 +48,11 @@ void holdStartUpMessage(QtMsgType type, const QMessageLogContext& context, const
   QString message;
   if (displayFailed && display.isEmpty()) {
     message = QStringLiteral(
-                  "%1: Keine Anzeige angegeben (DISPLAY ist leer); das Programm "
+                  "%1: Keine Anzeige angegeben (DISPLAY ist %2); das Programm "
                   "braucht eine grafische Oberfläche.\n")
-                  .arg(QString::fromLocal8Bit(programName));
+                  .arg(QString::fromLocal8Bit(programName), qEnvironmentVariableIsSet("DISPLAY")
+                                                                ? QStringLiteral("leer")
+                                                                : QStringLiteral("nicht gesetzt"));
   } else if (displayFailed) {
     message = QStringLiteral("%1: Die Anzeige „%2“ lässt sich nicht öffnen.\n")
                   .arg(QString::fromLocal8Bit(programName), display);

@@ -37,8 +37,8 @@ def main():
             if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY")}
     cases = [
         # The desktop's default platform, no display named at all.
-        ("no DISPLAY", dict(base), ["Keine Anzeige angegeben", "DISPLAY"]),
-        ("empty DISPLAY", dict(base, DISPLAY=""), ["Keine Anzeige angegeben", "DISPLAY"]),
+        ("no DISPLAY", dict(base), ["Keine Anzeige angegeben (DISPLAY ist nicht gesetzt)"]),
+        ("empty DISPLAY", dict(base, DISPLAY=""), ["Keine Anzeige angegeben (DISPLAY ist leer)"]),
         ("missing server", dict(base, DISPLAY=MISSING, QT_QPA_PLATFORM="xcb"),
          [f"Die Anzeige „{MISSING}“ lässt sich nicht öffnen."]),
     ]
