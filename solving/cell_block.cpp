@@ -1,9 +1,72 @@
 #include "solving/cell_block.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <utility>
 
 namespace gauss {
+
+namespace {
+
+constexpr std::int64_t LastAddress = std::numeric_limits<std::int32_t>::max();
+
+bool needsQuotes(std::string_view text) {
+  return text.find_first_of("\t\n\r\"") != std::string_view::npos;
+}
+
+void appendCell(std::string& out, std::string_view text) {
+  if (!needsQuotes(text)) {
+    out += text;
+    return;
+  }
+  out += '"';
+  for (const char c : text) {
+    if (c == '"') {
+      out += '"';
+    }
+    out += c;
+  }
+  out += '"';
+}
+
+struct StructureCounts {
+  std::int64_t tabs = 0;
+  std::int64_t lineFeeds = 0;
+  std::int64_t quotes = 0;
+};
+
+// How many bytes of `word` equal `c`. Exact: the masked sum cannot carry from one byte into
+// the next. The final multiply adds the eight 0/1 bytes (x86-64 has no popcnt by default).
+inline std::int64_t countEqual(std::uint64_t word, unsigned char c) {
+  constexpr std::uint64_t Ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t Low7 = 0x7F7F7F7F7F7F7F7FULL;
+  const std::uint64_t x = word ^ (Ones * c);
+  const std::uint64_t equal = ~(((x & Low7) + Low7) | x) & ~Low7;
+  return static_cast<std::int64_t>(((equal >> 7) * Ones) >> 56);
+}
+
+// One pass over the text, eight bytes at a time: this count runs inside the key press that
+// pastes an 11.6 MB block, before the window gets its event loop back.
+StructureCounts countStructure(std::string_view text) {
+  StructureCounts counts;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, 8);
+    counts.tabs += countEqual(word, '\t');
+    counts.lineFeeds += countEqual(word, '\n');
+    counts.quotes += countEqual(word, '"');
+  }
+  for (; i < text.size(); ++i) {
+    counts.tabs += text[i] == '\t';
+    counts.lineFeeds += text[i] == '\n';
+    counts.quotes += text[i] == '"';
+  }
+  return counts;
+}
+
+}  // namespace
 
 SelectionTooLargeError::SelectionTooLargeError()
     : GaussError("Die Auswahl ist zu groß zum Kopieren: höchstens " +
@@ -20,83 +83,203 @@ std::string copyBlock(const TextTable& table, const CellRange& range) {
     if (r != range.row0) {
       text += '\n';
     }
-    for (std::int64_t c = range.col0; c <= range.col1; ++c) {
+    const auto row = static_cast<std::int32_t>(r);
+    table.forEachInRow(row, range.col0, range.col1, [&](std::int32_t c, std::string_view cell) {
       if (c != range.col0) {
         text += '\t';
       }
-      text += table.cell(static_cast<std::int32_t>(c), static_cast<std::int32_t>(r));
-    }
+      if (cols == 1 && r == range.row1 && cell.empty()) {
+        // Bare, the empty last row would vanish with the final line break (or leave no text).
+        text += "\"\"";
+      } else {
+        appendCell(text, cell);
+      }
+    });
   }
   return text;
 }
 
+BlockReader::BlockReader(std::string_view text) : text_(text) {
+  // A spreadsheet ends its block with a line break; a lone break is no row at all.
+  atEnd_ = text.empty() || text == "\n" || text == "\r\n";
+}
+
+std::size_t BlockReader::quoteFrom(std::size_t from) {
+  if (from < quoteSearchedFrom_ || from > quoteFound_) {
+    quoteSearchedFrom_ = from;
+    quoteFound_ = std::min(text_.find('"', from), text_.size());
+  }
+  return quoteFound_;
+}
+
+std::optional<BlockReader::Field> BlockReader::quoted(std::string* buffer) {
+  const std::size_t open = pos_;
+  bool doubled = false;
+  std::size_t i = open + 1;
+  std::size_t close = 0;
+  for (;;) {
+    close = quoteFrom(i);
+    if (close == text_.size()) {
+      return std::nullopt;  // never closed
+    }
+    if (close + 1 < text_.size() && text_[close + 1] == '"') {
+      doubled = true;
+      i = close + 2;
+      continue;
+    }
+    break;
+  }
+  // What follows the closing quote decides whether the field was quoted at all.
+  const std::size_t after = close + 1;
+  std::size_t nextPos = 0;
+  bool endsRow = true;
+  if (after == text_.size()) {
+    nextPos = after;
+  } else if (text_[after] == '\t') {
+    nextPos = after + 1;
+    endsRow = false;
+  } else if (text_[after] == '\n') {
+    nextPos = after + 1;
+  } else if (text_[after] == '\r' && after + 1 == text_.size()) {
+    nextPos = after + 1;
+  } else if (text_[after] == '\r' && text_[after + 1] == '\n') {
+    nextPos = after + 2;
+  } else {
+    return std::nullopt;
+  }
+  std::string_view inner = text_.substr(open + 1, close - open - 1);
+  if (doubled && buffer != nullptr) {
+    buffer->clear();
+    buffer->reserve(inner.size());
+    for (std::size_t k = 0; k < inner.size(); ++k) {
+      *buffer += inner[k];
+      if (inner[k] == '"') {
+        ++k;  // the second quote of the pair
+      }
+    }
+    inner = *buffer;
+  }
+  pos_ = nextPos;
+  if (endsRow && pos_ == text_.size()) {
+    atEnd_ = true;
+  }
+  return Field{inner, endsRow};
+}
+
+std::optional<BlockReader::Field> BlockReader::next(std::string* buffer) {
+  if (atEnd_) {
+    return std::nullopt;
+  }
+  if (pos_ < text_.size() && text_[pos_] == '"') {
+    if (auto field = quoted(buffer)) {
+      return field;
+    }
+  }
+  // A plain field: up to the next tab or LF.
+  std::size_t end = pos_;
+  while (end < text_.size() && text_[end] != '\t' && text_[end] != '\n') {
+    ++end;
+  }
+  std::string_view field = text_.substr(pos_, end - pos_);
+  const bool endsRow = end == text_.size() || text_[end] == '\n';
+  if (endsRow && field.ends_with('\r')) {
+    field.remove_suffix(1);
+  }
+  pos_ = end == text_.size() ? end : end + 1;
+  // The break at the very end closes the last row; the text's end without one does too.
+  if (endsRow && pos_ == text_.size()) {
+    atEnd_ = true;
+  }
+  return Field{field, endsRow};
+}
+
 std::vector<std::vector<std::string>> splitBlock(std::string_view text) {
   std::vector<std::vector<std::string>> rows;
-  // A spreadsheet ends its block with a line break; that break closes the last row instead
-  // of opening an empty one.
-  if (text.ends_with("\r\n")) {
-    text.remove_suffix(2);
-  } else if (text.ends_with('\n')) {
-    text.remove_suffix(1);
-  }
-  if (text.empty()) {
-    return rows;
-  }
-  std::size_t lineStart = 0;
-  while (lineStart <= text.size()) {
-    std::size_t lineEnd = text.find('\n', lineStart);
-    if (lineEnd == std::string_view::npos) {
-      lineEnd = text.size();
+  BlockReader reader(text);
+  std::string buffer;
+  bool rowOpen = false;
+  while (const auto field = reader.next(&buffer)) {
+    if (!rowOpen) {
+      rows.emplace_back();
+      rowOpen = true;
     }
-    std::string_view line = text.substr(lineStart, lineEnd - lineStart);
-    if (line.ends_with('\r')) {
-      line.remove_suffix(1);
-    }
-    std::vector<std::string>& cells = rows.emplace_back();
-    std::size_t cellStart = 0;
-    while (true) {
-      const std::size_t tab = line.find('\t', cellStart);
-      cells.emplace_back(line.substr(
-          cellStart, tab == std::string_view::npos ? std::string_view::npos : tab - cellStart));
-      if (tab == std::string_view::npos) {
-        break;
-      }
-      cellStart = tab + 1;
-    }
-    lineStart = lineEnd + 1;
+    rows.back().emplace_back(field->text);
+    rowOpen = !field->endsRow;
   }
   return rows;
 }
 
-std::optional<CellRange> pasteBlock(TextTable& table, std::int32_t col, std::int32_t row,
-                                    std::string_view text) {
-  constexpr std::int64_t kLast = std::numeric_limits<std::int32_t>::max();
-  const auto rows = splitBlock(text);
-  // One notification for the whole block: the view repaints once.
-  const TextTable::Batch batch(table);
-  std::optional<CellRange> written;
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    const std::int64_t targetRow = std::int64_t{row} + static_cast<std::int64_t>(r);
-    if (targetRow > kLast) {
-      break;
+BlockPaster::BlockPaster(TextTable& table, std::int32_t col, std::int32_t row, std::string text)
+    : table_(table), col_(col), row_(row), text_(std::move(text)), reader_(text_) {
+  const std::string_view all = text_;
+  const StructureCounts counts = countStructure(all);
+  if (counts.quotes == 0) {
+    // Without quotes every tab and every LF is structure.
+    if (!(all.empty() || all == "\n" || all == "\r\n")) {
+      rowCount_ = counts.lineFeeds + (all.ends_with('\n') ? 0 : 1);
+      cellCount_ = counts.tabs + rowCount_;
     }
-    for (std::size_t c = 0; c < rows[r].size(); ++c) {
-      const std::int64_t targetCol = std::int64_t{col} + static_cast<std::int64_t>(c);
-      if (targetCol > kLast) {
-        break;
-      }
-      const auto tc = static_cast<std::int32_t>(targetCol);
-      const auto tr = static_cast<std::int32_t>(targetRow);
-      table.setCell(tc, tr, rows[r][c]);
-      if (!written) {
-        written = CellRange{tc, tr, tc, tr};
-      } else {
-        written->col1 = std::max(written->col1, tc);
-        written->row1 = tr;
+  } else {
+    BlockReader counter(all);
+    while (const auto field = counter.next(nullptr)) {
+      ++cellCount_;
+      if (field->endsRow) {
+        ++rowCount_;
       }
     }
   }
-  return written;
+  done_ = rowCount_ == 0;
+}
+
+bool BlockPaster::step(std::int64_t maxCells) {
+  if (done_) {
+    return true;
+  }
+  // One notification per step: the view repaints once for all its cells.
+  const TextTable::Batch batch(table_);
+  for (std::int64_t n = std::max<std::int64_t>(maxCells, 1); n > 0; --n) {
+    const std::int64_t targetRow = std::int64_t{row_} + rowsDone_;
+    const auto field = reader_.next(&buffer_);
+    if (!field) {
+      done_ = true;
+      break;
+    }
+    const std::int64_t targetCol = std::int64_t{col_} + colInRow_;
+    if (targetCol <= LastAddress) {
+      const auto tc = static_cast<std::int32_t>(targetCol);
+      const auto tr = static_cast<std::int32_t>(targetRow);
+      table_.setCell(tc, tr, std::string(field->text));
+      if (!written_) {
+        written_ = CellRange{tc, tr, tc, tr};
+      } else {
+        written_->col1 = std::max(written_->col1, tc);
+        written_->row1 = tr;
+      }
+    }
+    ++colInRow_;
+    if (field->endsRow) {
+      ++rowsDone_;
+      colInRow_ = 0;
+      if (std::int64_t{row_} + rowsDone_ > LastAddress) {
+        done_ = true;
+        break;
+      }
+    }
+  }
+  if (rowsDone_ == rowCount_) {
+    done_ = true;
+  }
+  return done_;
+}
+
+std::optional<CellRange> pasteBlock(TextTable& table, std::int32_t col, std::int32_t row,
+                                    std::string_view text) {
+  // One notification for the whole block: the view repaints once.
+  const TextTable::Batch batch(table);
+  BlockPaster paster(table, col, row, std::string(text));
+  while (!paster.step(std::numeric_limits<std::int64_t>::max())) {
+  }
+  return paster.written();
 }
 
 }  // namespace gauss

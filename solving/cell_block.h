@@ -1,8 +1,22 @@
 // Blocks of cells as spreadsheets exchange them through the clipboard: cells separated by tabs,
-// rows by newlines, each cell's text as it stands.
+// rows by line breaks (LF or CRLF), and a cell that holds a tab, a line break or a double quote
+// written in double quotes with its inner quotes doubled. Every other text, every number
+// included, stands as it is.
 //
 //   copyBlock(FeldX, {1, 1, 1, 3})         -> "3\n-2\n1"
 //   pasteBlock(FeldA, 2, 1, "1\t2\r\n3\t4\r\n") writes [2,1] "1", [3,1] "2", [2,2] "3", [3,2] "4"
+//   cells  a<TAB>b | line1<LF>line2 | he said "hi"  are copied as
+//          "a<TAB>b"<TAB>"line1<LF>line2"<TAB>"he said ""hi"""
+//
+// Reading a field: one that opens with a quote is a quoted field when an undoubled quote closes
+// it and a tab, a line break or the end of the text follows that quote; its text is what lies
+// between, with each doubled quote read as one, tabs and line breaks included. Any other field
+// is read as it stands up to the next tab or LF, a CR before that LF (or before the end of the
+// text) being part of the line break: so "5\"" and "\"x" are read as they are. One trailing line
+// break closes the last row instead of opening an empty one.
+//
+// So a copy pasted gives every cell back byte for byte. A copy whose last row is one empty cell
+// writes it as "" (a bare final line break would be taken for the closing one).
 //
 // A paste writes every cell of the block, also those beyond the table's current counts (the
 // store keeps them and shows them when N grows); it never changes the counts.
@@ -28,17 +42,92 @@ class SelectionTooLargeError : public GaussError {
   SelectionTooLargeError();
 };
 
-// The rectangle's texts, row by row: "\t" between cells, "\n" between rows, no final newline.
-// Throws SelectionTooLargeError for more than MaxCopiedCells cells.
+// The rectangle's texts, row by row: "\t" between cells, "\n" between rows, no final newline,
+// each cell quoted where it must be. Throws SelectionTooLargeError for more than
+// MaxCopiedCells cells.
 std::string copyBlock(const TextTable& table, const CellRange& range);
 
-// Splits clipboard text into rows (LF or CRLF; one trailing line break adds no row) and cells
-// (tabs). Rows may have different lengths. Empty text gives no rows.
+// The fields of clipboard text, one after the other, read in place: a plain field is a view
+// into the text, only a quoted field with doubled quotes is copied (into `buffer`).
+class BlockReader {
+ public:
+  explicit BlockReader(std::string_view text);
+
+  struct Field {
+    std::string_view text;  // valid until the next call
+    bool endsRow = false;   // the last field of its row
+  };
+  // The next field, or nullopt after the last one. With `buffer` null, doubled quotes are left
+  // as they stand (for counting, where the texts do not matter).
+  std::optional<Field> next(std::string* buffer);
+
+  // How far the reading has come, in bytes of the text.
+  std::size_t position() const { return pos_; }
+
+ private:
+  // The first quote at or after `from`, or the end of the text; remembered, so that reading
+  // the whole text finds each quote once.
+  std::size_t quoteFrom(std::size_t from);
+  std::optional<Field> quoted(std::string* buffer);
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  bool atEnd_ = false;
+  std::size_t quoteSearchedFrom_ = std::string_view::npos;
+  std::size_t quoteFound_ = 0;
+};
+
+// Splits clipboard text into rows and cells by the rules above. Rows may have different
+// lengths. Empty text gives no rows.
 std::vector<std::vector<std::string>> splitBlock(std::string_view text);
 
-// Writes the block with its top-left cell at [col, row]; cells whose address would lie beyond
-// the 32-bit range are left out. Returns the rectangle that was written, or nullopt for a block
-// without cells.
+// Writes a block in steps, so that a window can keep its event loop going between them: a
+// 2000 x 2000 block (11.6 MB of text) takes about a second in all.
+//
+//   BlockPaster paster(FeldA, 1, 1, clipboardText);
+//   while (!paster.step(10000)) { /* repaint, show paster.rowsDone() of paster.rowCount() */ }
+//
+// Cells whose address would lie beyond the 32-bit range are left out; a step's cells reach the
+// view in one notification. The table must outlive the paster and not be changed by anyone else
+// until it is done.
+class BlockPaster {
+ public:
+  // Counts the block's rows and cells (a quick pass over the text, nothing is written yet).
+  BlockPaster(TextTable& table, std::int32_t col, std::int32_t row, std::string text);
+  // The reader looks into the paster's own copy of the text, which must stay where it is.
+  BlockPaster(const BlockPaster&) = delete;
+  BlockPaster& operator=(const BlockPaster&) = delete;
+
+  // Writes the next `maxCells` cells at most (at least one); true when the block is done.
+  bool step(std::int64_t maxCells);
+  bool done() const { return done_; }
+
+  // The block's rows and cells as the text gives them, those left out included.
+  std::int64_t rowCount() const { return rowCount_; }
+  std::int64_t cellCount() const { return cellCount_; }
+  // The rows read so far; rowCount() once done.
+  std::int64_t rowsDone() const { return done_ ? rowCount_ : rowsDone_; }
+  // The rectangle written so far; nullopt while no cell is.
+  const std::optional<CellRange>& written() const { return written_; }
+
+ private:
+  TextTable& table_;
+  std::int32_t col_;
+  std::int32_t row_;
+  std::string text_;
+  BlockReader reader_;
+  std::string buffer_;
+  std::int64_t rowCount_ = 0;
+  std::int64_t cellCount_ = 0;
+  std::int64_t rowsDone_ = 0;
+  std::int64_t colInRow_ = 0;
+  bool done_ = false;
+  std::optional<CellRange> written_;
+};
+
+// Writes the block with its top-left cell at [col, row]: a BlockPaster run to its end, with one
+// notification for the whole block. Returns the rectangle that was written, or nullopt for a
+// block without cells.
 std::optional<CellRange> pasteBlock(TextTable& table, std::int32_t col, std::int32_t row,
                                     std::string_view text);
 

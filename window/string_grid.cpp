@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -18,12 +19,17 @@
 #include <QWheelEvent>
 #include <QtGlobal>
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <limits>
+#include <string>
+#include <utility>
 
 #include "solving/cell_block.h"
 #include "window/cell_editor.h"
 #include "window/error_display.h"
 #include "window/grid_accessible.h"
+#include "window/long_operation.h"
 
 namespace gauss {
 
@@ -173,13 +179,54 @@ bool StringGrid::pasteClipboard() {
   if (!options_.editing || editing_) {
     return false;
   }
-  const QString text = QGuiApplication::clipboard()->text();
+  QString text = QGuiApplication::clipboard()->text();
   if (text.isEmpty()) {
     return false;
   }
+  // Up to this length (some 50000 short cells) a paste takes a few milliseconds and runs inside
+  // the key press.
+  constexpr qsizetype SynchronousPasteLength = 256 * 1024;
+  // A step of a long paste: short enough for the window to stay alive between two.
+  constexpr qint64 PasteStepMs = 10;
+  constexpr int ProgressSteps = 1000;
   bool pasted = false;
   dispatch([&] {
-    pasted = pasteBlock(table_, current_.col, current_.row, text.toStdString()).has_value();
+    if (text.size() <= SynchronousPasteLength) {
+      pasted = pasteBlock(table_, current_.col, current_.row, text.toStdString()).has_value();
+      return;
+    }
+    // Converting 11.6 MB to UTF-8 takes some 10 ms: it runs beside the event loop, on a copy
+    // that only that thread reads.
+    std::future<std::string> utf8 =
+        std::async(std::launch::async,
+                   [block = std::exchange(text, QString())] { return block.toStdString(); });
+    const Cell at = current_;
+    std::optional<BlockPaster> paster;
+    const auto step = [&](int& progress) {
+      if (!paster) {
+        if (utf8.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+          return false;
+        }
+        paster.emplace(table_, at.col, at.row, utf8.get());
+      }
+      QElapsedTimer clock;
+      clock.start();
+      // The cells of one step reach the view in one notification.
+      const TextTable::Batch batch(table_);
+      while (!paster->step(1024) && clock.elapsed() < PasteStepMs) {
+      }
+      progress = paster->rowCount() == 0
+                     ? ProgressSteps
+                     : static_cast<int>(paster->rowsDone() * ProgressSteps / paster->rowCount());
+      return paster->done();
+    };
+    // Not cancellable: half a block is no state to leave the tables in.
+    runLongOperation(window(),
+                     {.label = QStringLiteral("Zellen werden eingefügt …"),
+                      .cancellable = false,
+                      .progressMaximum = ProgressSteps},
+                     step, 0);
+    pasted = paster && paster->written().has_value();
   });
   return pasted;
 }

@@ -34,7 +34,31 @@ INSTANTIATE_TEST_SUITE_P(
                     SplitCase{"TwoTrailingBreaks", "1\n\n", {{"1"}, {""}}},
                     SplitCase{"Ragged", "1\t2\t3\n4\n5\t6", {{"1", "2", "3"}, {"4"}, {"5", "6"}}},
                     SplitCase{"EmptyCellsKept", "\t\n\tx", {{"", ""}, {"", "x"}}},
-                    SplitCase{"BlanksKept", " 1 \t 2", {{" 1 ", " 2"}}}),
+                    SplitCase{"BlanksKept", " 1 \t 2", {{" 1 ", " 2"}}},
+                    SplitCase{"LoneCrKeptInsideALine", "a\rb\tc", {{"a\rb", "c"}}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Fields in double quotes, as spreadsheets write a cell holding a tab, a line break or a
+// quote; and texts that only look quoted, which stand as they are.
+INSTANTIATE_TEST_SUITE_P(
+    Quotes, SplitBlock,
+    testing::Values(SplitCase{"SpreadsheetRow",
+                              "\"a\tb\"\t\"line1\nline2\"\t\"he said \"\"hi\"\"\"\r\n5\t6\t7\r\n",
+                              {{"a\tb", "line1\nline2", "he said \"hi\""}, {"5", "6", "7"}}},
+                    SplitCase{"QuotedCrlfKept", "\"x\r\ny\"\tz", {{"x\r\ny", "z"}}},
+                    SplitCase{"QuotedNumber", "\"5\"\t6", {{"5", "6"}}},
+                    SplitCase{"EmptyQuoted", "\"\"", {{""}}},
+                    SplitCase{"QuotedEmptyLastRow", "a\n\"\"", {{"a"}, {""}}},
+                    SplitCase{"OnlyAQuote", "\"\"\"\"", {{"\""}}},
+                    SplitCase{"QuotedBeforeCrAtEnd", "\"a\"\r", {{"a"}}},
+                    // The break inside the quotes is no trailing break.
+                    SplitCase{"QuotedTrailingBreak", "\"a\n\"\n", {{"a\n"}}},
+                    SplitCase{"QuoteInsidePlainText", "5\"\ta\"b\"", {{"5\"", "a\"b\""}}},
+                    SplitCase{"NeverClosed", "\"5\t6\n7", {{"\"5", "6"}, {"7"}}},
+                    SplitCase{"TextAfterClosingQuote", "\"a\"b\tc", {{"\"a\"b", "c"}}},
+                    SplitCase{"ClosedOnlyOnTheNextLine", "\"a\t\"b\n", {{"\"a", "\"b"}}},
+                    SplitCase{
+                        "DoubledQuotesThenGarbage", "\"a\"\"b\"x\ty", {{"\"a\"\"b\"x", "y"}}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(PasteBlock, WritesAtOffsetAndReportsTheRectangle) {
@@ -47,6 +71,20 @@ TEST(PasteBlock, WritesAtOffsetAndReportsTheRectangle) {
   EXPECT_EQ(table.cell(2, 4), "c");
   EXPECT_EQ(table.cell(3, 4), "d");
   EXPECT_EQ(table.cell(4, 3), "");
+}
+
+TEST(PasteBlock, SpreadsheetQuotesGiveThreeCellsAndTheNextRowWhereItBelongs) {
+  TextTable table(6, 6);
+  const auto written =
+      pasteBlock(table, 1, 1, "\"a\tb\"\t\"line1\nline2\"\t\"he said \"\"hi\"\"\"\r\n5\t6\t7\r\n");
+  ASSERT_TRUE(written);
+  EXPECT_EQ(*written, (CellRange{1, 1, 3, 2}));
+  EXPECT_EQ(table.cell(1, 1), "a\tb");
+  EXPECT_EQ(table.cell(2, 1), "line1\nline2");
+  EXPECT_EQ(table.cell(3, 1), "he said \"hi\"");
+  EXPECT_EQ(table.cell(1, 2), "5");
+  EXPECT_EQ(table.cell(3, 2), "7");
+  EXPECT_EQ(table.cell(1, 3), "");
 }
 
 TEST(PasteBlock, TheViewIsToldOnceForTheWholeBlock) {
@@ -115,19 +153,128 @@ TEST(CopyBlock, SelectionBeyondTheCeilingIsRefused) {
   } catch (const SelectionTooLargeError& e) {
     EXPECT_STREQ(e.what(), "Die Auswahl ist zu groß zum Kopieren: höchstens 10000000 Zellen");
   }
-  // At the ceiling itself the copy is made (a column of empty cells: only the line breaks).
+  // At the ceiling itself the copy is made (a column of empty cells: the line breaks, and the
+  // last cell as "").
   EXPECT_EQ(copyBlock(table, {1, 1, 1, MaxCopiedCells}).size(),
-            static_cast<std::size_t>(MaxCopiedCells - 1));
+            static_cast<std::size_t>(MaxCopiedCells - 1 + 2));
 }
 
-TEST(CopyBlock, RoundTripsThroughPaste) {
-  TextTable from(5, 5);
-  from.setCell(1, 1, " a ");
-  from.setCell(3, 2, "b");
-  const std::string text = copyBlock(from, {1, 1, 3, 3});
-  TextTable to(5, 5);
-  pasteBlock(to, 1, 1, text);
-  EXPECT_EQ(copyBlock(to, {1, 1, 3, 3}), text);
+TEST(CopyBlock, QuotesWhatWouldOtherwiseBeReadAsStructure) {
+  TextTable table(4, 4);
+  table.setCell(1, 1, "a\tb");
+  table.setCell(2, 1, "line1\r\nline2");
+  table.setCell(3, 1, "he said \"hi\"");
+  table.setCell(1, 2, "-2,5E3");
+  table.setCell(2, 2, " x ");
+  table.setCell(3, 2, "cr\r");
+  EXPECT_EQ(copyBlock(table, {1, 1, 3, 2}),
+            "\"a\tb\"\t\"line1\r\nline2\"\t\"he said \"\"hi\"\"\"\n-2,5E3\t x \t\"cr\r\"");
+}
+
+TEST(CopyBlock, AnEmptyLastCellOfAColumnIsQuoted) {
+  TextTable table(4, 4);
+  table.setCell(1, 1, "a");
+  EXPECT_EQ(copyBlock(table, {1, 1, 1, 2}), "a\n\"\"");
+  EXPECT_EQ(copyBlock(table, {2, 2, 2, 2}), "\"\"");
+  // Wider rows keep their tabs, which already say that the row is there.
+  EXPECT_EQ(copyBlock(table, {1, 1, 2, 2}), "a\t\n\t");
+}
+
+// Copy, then paste elsewhere: every cell comes back byte for byte, whatever it holds.
+TEST(CopyBlock, PastedCopyGivesEveryCellBack) {
+  const std::vector<std::string> texts = {
+      "",     "1,5", " a ",    "\"",  "\"\"", "\"quoted\"", "a\tb",         "\n",     "\r",
+      "\r\n", "x\r", "\tlead", "5\"", "\"5",  "a\"\"b",     "line1\nline2", "\"\t\"", "\n\n"};
+  // Every text once in each corner and inside, in a 3 x 3 block and in a single column.
+  for (const std::int32_t cols : {3, 1}) {
+    for (std::size_t shift = 0; shift < texts.size(); ++shift) {
+      TextTable from(6, 6);
+      for (std::int32_t r = 1; r <= 3; ++r) {
+        for (std::int32_t c = 1; c <= cols; ++c) {
+          const std::size_t k =
+              (shift + static_cast<std::size_t>((r - 1) * cols + (c - 1))) % texts.size();
+          from.setCell(c, r, texts[k]);
+        }
+      }
+      const CellRange block{1, 1, cols, 3};
+      const std::string text = copyBlock(from, block);
+      TextTable to(6, 6);
+      for (std::int32_t r = 2; r <= 4; ++r) {
+        for (std::int32_t c = 2; c <= cols + 1; ++c) {
+          to.setCell(c, r, "old");
+        }
+      }
+      const auto written = pasteBlock(to, 2, 2, text);
+      ASSERT_TRUE(written) << testing::PrintToString(text);
+      EXPECT_EQ(*written, (CellRange{2, 2, cols + 1, 4})) << testing::PrintToString(text);
+      for (std::int32_t r = 1; r <= 3; ++r) {
+        for (std::int32_t c = 1; c <= cols; ++c) {
+          EXPECT_EQ(to.cell(c + 1, r + 1), from.cell(c, r)) << testing::PrintToString(text);
+        }
+      }
+    }
+  }
+}
+
+// The steps of a paste: any step size gives the whole paste's cells, and each step tells the
+// view once, over the cells it wrote.
+TEST(BlockPaster, StepsWriteWhatTheWholePasteWrites) {
+  const std::string text = "1\t\"2\n2\"\t3\r\n4\n\n5\t6\t7\t8\n\"9\"";
+  TextTable whole(6, 6);
+  const auto wholeRange = pasteBlock(whole, 1, 1, text);
+  ASSERT_TRUE(wholeRange);
+  for (const std::int64_t stepSize : {1, 2, 3, 100}) {
+    TextTable table(6, 6);
+    std::vector<TableChange> changes;
+    table.setObserver([&changes](const TableChange& c) { changes.push_back(c); });
+    BlockPaster paster(table, 1, 1, text);
+    EXPECT_EQ(paster.rowCount(), 5);
+    EXPECT_EQ(paster.cellCount(), 10);
+    std::int64_t steps = 0;
+    std::int64_t lastRows = 0;
+    while (!paster.step(stepSize)) {
+      ++steps;
+      EXPECT_GE(paster.rowsDone(), lastRows);
+      lastRows = paster.rowsDone();
+      ASSERT_LT(steps, 100);
+    }
+    EXPECT_TRUE(paster.done());
+    EXPECT_EQ(paster.rowsDone(), 5);
+    EXPECT_EQ(paster.written(), wholeRange);
+    EXPECT_EQ(copyBlock(table, {1, 1, 4, 5}), copyBlock(whole, {1, 1, 4, 5}));
+    // A step that only wrote empty cells into empty ones changed nothing to tell.
+    EXPECT_GE(changes.size(), 1U);
+    EXPECT_LE(changes.size(), static_cast<std::size_t>(steps + 1));
+    if (stepSize == 100) {
+      ASSERT_EQ(changes.size(), 1U);
+      EXPECT_EQ(changes[0].cells, *wholeRange);
+    }
+  }
+  EXPECT_EQ(whole.cell(2, 1), "2\n2");
+  EXPECT_EQ(whole.cell(1, 3), "");
+  EXPECT_EQ(whole.cell(4, 4), "8");
+  EXPECT_EQ(whole.cell(1, 5), "9");
+}
+
+TEST(BlockPaster, RowsPastTheLastAddressEndThePaste) {
+  constexpr std::int32_t kLast = std::numeric_limits<std::int32_t>::max();
+  TextTable table(3, 3);
+  BlockPaster paster(table, 1, kLast, "a\nb\nc\nd");
+  EXPECT_EQ(paster.rowCount(), 4);
+  EXPECT_TRUE(paster.step(1));
+  EXPECT_EQ(paster.rowsDone(), 4);
+  EXPECT_EQ(table.cell(1, kLast), "a");
+}
+
+TEST(BlockPaster, NothingToPasteIsDoneAtOnce) {
+  TextTable table(3, 3);
+  for (const char* text : {"", "\n", "\r\n"}) {
+    BlockPaster paster(table, 1, 1, text);
+    EXPECT_TRUE(paster.done());
+    EXPECT_EQ(paster.rowCount(), 0);
+    EXPECT_TRUE(paster.step(10));
+    EXPECT_FALSE(paster.written());
+  }
 }
 
 }  // namespace

@@ -3,10 +3,10 @@
 // after its delay, and each way of ending gives its own result.
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -16,7 +16,9 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
+#include "solving/cell_block.h"
 #include "solving/tables.h"
 #include "tests/window/grid_fixture.h"
 #include "window/long_operation.h"
@@ -150,6 +152,8 @@ class LongOperationTest : public QObject {
   void inputIsHeldBackAndComesBackAfterwards();
   void focusAndOpenEditorSurvive();
   void errorOfAStepReachesTheCaller();
+  void largePasteRunsInStepsSmallPasteAtOnce_data();
+  void largePasteRunsInStepsSmallPasteAtOnce();
 };
 
 void LongOperationTest::init() {
@@ -391,7 +395,7 @@ void LongOperationTest::focusAndOpenEditorSurvive() {
   QVERIFY(QTest::qWaitForWindowActive(main.get()));
   QCOMPARE(main->grid->cellEditor(), editor);
   QCOMPARE(QApplication::focusWidget(), editor);
-  QCOMPARE(static_cast<QLineEdit*>(editor)->text(), QStringLiteral("5"));
+  QCOMPARE(main->table.cell(2, 1), std::string("5"));
   press(Qt::Key_3);
   QCOMPARE(main->table.cell(2, 1), std::string("53"));
 }
@@ -417,6 +421,47 @@ void LongOperationTest::errorOfAStepReachesTheCaller() {
   QVERIFY(QTest::qWaitForWindowActive(main.get()));
   press(Qt::Key_4);
   QCOMPARE(main->table.cell(1, 1), std::string("4"));
+}
+
+void LongOperationTest::largePasteRunsInStepsSmallPasteAtOnce_data() {
+  QTest::addColumn<int>("side");
+  QTest::addColumn<bool>("inSteps");
+  QTest::newRow("10 x 10") << 10 << false;
+  QTest::newRow("600 x 600") << 600 << true;
+}
+
+void LongOperationTest::largePasteRunsInStepsSmallPasteAtOnce() {
+  QFETCH(int, side);
+  QFETCH(bool, inSteps);
+  std::string text;
+  for (int r = 0; r < side; ++r) {
+    for (int c = 0; c < side; ++c) {
+      text += c == 0 ? "" : "\t";
+      text += (r + c) % 97 == 0 ? "\"a\tb\"" : std::to_string(r * side + c);
+    }
+    text += "\r\n";
+  }
+  TextTable expected = coefficientTable();
+  pasteBlock(expected, 1, 1, text);
+  QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+
+  // Looks at the table from the event loop while the paste runs.
+  bool sawPartBlock = false;
+  QTimer sampler;
+  sampler.setInterval(0);
+  QObject::connect(&sampler, &QTimer::timeout, [&] {
+    sawPartBlock =
+        sawPartBlock || (!main->table.cell(1, 1).empty() && main->table.cell(side, side).empty());
+  });
+  sampler.start();
+  main->grid->setCurrentCell(1, 1);
+  press(Qt::Key_V, Qt::ControlModifier);
+  sampler.stop();
+
+  QCOMPARE(sawPartBlock, inSteps);
+  const CellRange block{1, 1, side + 1, side + 1};
+  QVERIFY(copyBlock(main->table, block) == copyBlock(expected, block));
+  QVERIFY(progressDialog() == nullptr);
 }
 
 QTEST_MAIN(LongOperationTest)
