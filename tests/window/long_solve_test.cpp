@@ -220,8 +220,9 @@ class LongSolveTest : public QObject {
     });
     clickRechne();
     QVERIFY(workerWasRunning);
-    // The command has returned, its workers stopped; nothing was written and nothing shown.
-    QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+    // The command has returned after its work ended; the pool takes its thread back a moment
+    // later. Nothing was written and nothing shown.
+    QTRY_COMPARE_WITH_TIMEOUT(QThreadPool::globalInstance()->activeThreadCount(), 0, 1000);
     QVERIFY(solutionIsMarked(n));
     QVERIFY(!window->isVisible());
   }
