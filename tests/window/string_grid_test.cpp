@@ -795,7 +795,7 @@ void StringGridTest::hugeCellEditsAtOnce() {
 
 void StringGridTest::hugeBlockPastedIntoAnOpenEditor() {
   // Ctrl+V in an open editor is the editor's paste: the whole block, tabs and line breaks
-  // included, goes into the one cell (a block of 2000 x 2000 numbers, 11.6 MB).
+  // included, goes into the one cell (a block of 2000 x 2000 numbers "1,5", 16 MB).
   GridWindow w(coefficientTable(), FeldAOptions);
   QString block;
   block.reserve(11'700'000);
