@@ -11,12 +11,14 @@
 #include "solving/errors.h"
 #include "solving/gauss_core.h"
 #include "tests/solving/core_fixture.h"
+#include "tests/solving/expect_gauss_error.h"
 #include "tests/solving/naive_table.h"
 #include "tests/solving/no_dialog.h"
 
 namespace gauss {
 namespace {
 
+using testing::expectGaussError;
 using testing::fillFive;
 using testing::NaiveTable;
 using testing::NoDialog;
@@ -246,12 +248,8 @@ TEST_F(Core, MaximumOverflowsWithNAssignedAndTablesUnchanged) {
   for (TextTable* t : tables) {
     t->setObserver([&changes](const TableChange&) { ++changes; });
   }
-  try {
-    core.SpinEditN.setText("2147483647");
-    FAIL() << "no error";
-  } catch (const IntegerOverflowError& e) {
-    EXPECT_STREQ(e.what(), "Integerüberlauf");
-  }
+  expectGaussError<IntegerOverflowError>([&] { core.SpinEditN.setText("2147483647"); },
+                                         "Integerüberlauf");
   EXPECT_EQ(core.n(), 2147483647);
   EXPECT_EQ(core.SpinEditN.text(), "2147483647");
   EXPECT_EQ(changes, 0);

@@ -25,6 +25,7 @@ constexpr Format kDouble{kDoubleBits, -1073, 1024};
 // One MPFR variable; the format decides its precision and, while it is rounded, the range.
 class Real {
  public:
+  Real() : Real(kExtendedBits) {}
   explicit Real(mpfr_prec_t bits) { mpfr_init2(x_, bits); }
   ~Real() { mpfr_clear(x_); }
   Real(const Real&) = delete;
@@ -94,8 +95,12 @@ std::string cDecimal(const DecimalNumber& number) {
 std::optional<long double> nearestExtended(std::string_view decimal) {
   const std::string text(decimal);
   Real x(kExtendedBits);
+  char* end = nullptr;
   rounded(kExtended, x.get(),
-          [&] { return mpfr_strtofr(x.get(), text.c_str(), nullptr, 10, MPFR_RNDN); });
+          [&] { return mpfr_strtofr(x.get(), text.c_str(), &end, 10, MPFR_RNDN); });
+  if (text.empty() || *end != '\0') {
+    throw std::invalid_argument("nearestExtended: not a decimal: " + text);
+  }
   return finiteOrNothing(x);
 }
 
@@ -283,32 +288,79 @@ std::string referenceNumberText(long double v, char separator) {
          digits.substr(static_cast<std::size_t>(D));
 }
 
-namespace {
+SolveReplay replaySolve(const std::vector<std::vector<long double>>& matrix,
+                        const std::vector<long double>& rhs) {
+  const std::size_t n = rhs.size();
+  std::vector<Real> a(n * n);
+  std::vector<Real> b(n);
+  const auto at = [&](std::size_t row, std::size_t col) -> Real& { return a[row * n + col]; };
+  for (std::size_t r = 0; r < n; ++r) {
+    for (std::size_t c = 0; c < n; ++c) {
+      fromLongDouble(at(r, c), matrix[r][c]);
+    }
+    fromLongDouble(b[r], rhs[r]);
+  }
+  // r := x op y, rounded once to extended.
+  const auto apply = [](auto op, Real& r, const Real& x, const Real& y) {
+    rounded(kExtended, r.get(), [&] { return op(r.get(), x.get(), y.get(), MPFR_RNDN); });
+  };
+  Real threshold;
+  fromLongDouble(threshold, *nearestExtended("1e-10"));
+  Real one;
+  mpfr_set_ui(one.get(), 1, MPFR_RNDN);
+  Real reciprocal;
+  Real product;
 
-template <typename Op>
-long double binary(long double a, long double b, Op op) {
-  Real x(kExtendedBits);
-  Real y(kExtendedBits);
-  fromLongDouble(x, a);
-  fromLongDouble(y, b);
-  Real z(kExtendedBits);
-  rounded(kExtended, z.get(), [&] { return op(z.get(), x.get(), y.get(), MPFR_RNDN); });
-  return toLongDouble(z);
-}
-
-}  // namespace
-
-long double extendedAdd(long double a, long double b) {
-  return binary(a, b, mpfr_add);
-}
-long double extendedSub(long double a, long double b) {
-  return binary(a, b, mpfr_sub);
-}
-long double extendedMul(long double a, long double b) {
-  return binary(a, b, mpfr_mul);
-}
-long double extendedDiv(long double a, long double b) {
-  return binary(a, b, mpfr_div);
+  mpfr_clear_overflow();
+  for (std::size_t i = 0; i < n; ++i) {
+    std::size_t p = i;
+    for (std::size_t j = i + 1; j < n; ++j) {
+      if (mpfr_cmpabs(at(j, i).get(), at(p, i).get()) > 0) {
+        p = j;
+      }
+    }
+    if (p > i) {
+      for (std::size_t k = i; k < n; ++k) {
+        mpfr_swap(at(p, k).get(), at(i, k).get());
+      }
+      mpfr_swap(b[p].get(), b[i].get());
+    }
+    if (mpfr_cmpabs(at(i, i).get(), threshold.get()) < 0) {
+      return {SolveReplay::Outcome::NoSolution, {}};
+    }
+    apply(mpfr_div, reciprocal, one, at(i, i));
+    for (std::size_t k = i + 1; k < n; ++k) {
+      apply(mpfr_mul, at(i, k), reciprocal, at(i, k));
+    }
+    apply(mpfr_mul, b[i], reciprocal, b[i]);
+    for (std::size_t l = i + 1; l < n; ++l) {
+      apply(mpfr_mul, product, b[i], at(l, i));
+      apply(mpfr_sub, b[l], b[l], product);
+      for (std::size_t m = i + 1; m < n; ++m) {
+        apply(mpfr_mul, product, at(l, i), at(i, m));
+        apply(mpfr_sub, at(l, m), at(l, m), product);
+      }
+    }
+    if (mpfr_overflow_p() != 0) {
+      return {SolveReplay::Outcome::Overflow, {}};
+    }
+  }
+  std::vector<Real> x(n);
+  for (std::size_t i = n; i-- > 0;) {
+    mpfr_set(x[i].get(), b[i].get(), MPFR_RNDN);
+    for (std::size_t j = i + 1; j < n; ++j) {
+      apply(mpfr_mul, product, at(i, j), x[j]);
+      apply(mpfr_sub, x[i], x[i], product);
+    }
+  }
+  if (mpfr_overflow_p() != 0) {
+    return {SolveReplay::Outcome::Overflow, {}};
+  }
+  SolveReplay result;
+  for (const Real& value : x) {
+    result.x.push_back(toLongDouble(value));
+  }
+  return result;
 }
 
 }  // namespace gauss::reference

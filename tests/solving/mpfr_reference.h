@@ -7,6 +7,7 @@
 //   replayTextToNumber({.digits = "15", .fractionDigits = 1})  -> 1.5L
 //   referenceRoundToEightPlaces(1.0L / 3).value -> the double nearest 33333333 * s
 //   referenceNumberText(0.00001234, ',')        -> "1,234E-5"
+//   replaySolve({{3}}, {1}).x                   -> {0xa.aaaaaaaaaaaaaabp-5L}
 //
 // Nothing here calls the code under test.
 #pragma once
@@ -15,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace gauss::reference {
 
@@ -28,7 +30,8 @@ struct DecimalNumber {
 };
 
 // The extended real nearest to a decimal written in C syntax ("-1.5e-3"), denormals included.
-// std::nullopt when it lies beyond the extended range.
+// std::nullopt when it lies beyond the extended range; std::invalid_argument when the text is
+// not such a decimal as a whole.
 std::optional<long double> nearestExtended(std::string_view decimal);
 std::optional<long double> nearestExtended(const DecimalNumber& number);
 
@@ -69,10 +72,21 @@ EighteenDigits referenceEighteenDigits(long double v);
 // The shown text of v, laid out from referenceEighteenDigits by string arithmetic.
 std::string referenceNumberText(long double v, char separator);
 
-// Extended arithmetic as the x87 performs it, for the solve tests.
-long double extendedAdd(long double a, long double b);
-long double extendedSub(long double a, long double b);
-long double extendedMul(long double a, long double b);
-long double extendedDiv(long double a, long double b);
+// The solve command's arithmetic replayed on A (n x n) and b (n), both indexed from 0. For
+// each column in turn: the pivot is the entry of largest magnitude on or below the diagonal,
+// the upper row on a tie, and the two rows trade places from that column on; a pivot of
+// magnitude below the extended value nearest 1e-10 ends with NoSolution; the pivot row and its
+// b are multiplied by the pivot's reciprocal; each row below loses the pivot row times its
+// entry in the column, b first, every update a product and then a difference; a result beyond
+// the extended range anywhere in the column ends with Overflow. Then x from the last row up,
+// x[i] = b[i] - a[i][j] * x[j] for j = i+1 .. n-1 in ascending order, and Overflow again if
+// that leaves the range. Every operation is rounded once to extended.
+struct SolveReplay {
+  enum class Outcome { Solved, NoSolution, Overflow };
+  Outcome outcome = Outcome::Solved;
+  std::vector<long double> x;  // n values when Solved, empty otherwise
+};
+SolveReplay replaySolve(const std::vector<std::vector<long double>>& a,
+                        const std::vector<long double>& b);
 
 }  // namespace gauss::reference

@@ -20,23 +20,13 @@
 
 #include "solving/errors.h"
 #include "tests/solving/mpfr_reference.h"
+#include "tests/solving/same_bits.h"
 
 namespace gauss {
 namespace {
 
 using reference::DecimalNumber;
-
-// Equal values with equal signs: tells 0 from -0 and compares every significand bit.
-::testing::AssertionResult sameBits(long double actual, long double expected) {
-  if (actual == expected && std::signbit(actual) == std::signbit(expected)) {
-    return ::testing::AssertionSuccess();
-  }
-  char a[64];
-  char e[64];
-  std::snprintf(a, sizeof a, "%La", actual);
-  std::snprintf(e, sizeof e, "%La", expected);
-  return ::testing::AssertionFailure() << "got " << a << ", expected " << e;
-}
+using testing::sameBits;
 
 // At most `ulps` steps apart, with equal signs.
 ::testing::AssertionResult withinUlps(long double actual, long double expected, int ulps) {
@@ -393,6 +383,7 @@ TEST_F(GeneratedTexts, WholeRangeFollowsOperationOrder) {
     }
     if (scale >= -4932 && scale <= 4932) {
       const std::optional<long double> expected = reference::replayTextToNumber(number);
+      // Refused on both sides (overflow) is a match: there is no value to compare then.
       ASSERT_EQ(value.has_value(), expected.has_value());
       if (value) {
         ASSERT_TRUE(sameBits(*value, *expected));

@@ -1,6 +1,6 @@
 // The solve command: shown results, the pivot test, conversion and dimension errors, faults of
-// the arithmetic and of the output step, and a bit-for-bit comparison with an MPFR replay of
-// the elimination at the extended format's precision and exponent range.
+// the arithmetic and of the output step, and a bit-for-bit comparison with the MPFR replay of
+// the elimination at the extended format's precision and exponent range (mpfr_reference.h).
 #include "solving/solve.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +8,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <optional>
 #include <random>
 #include <string>
@@ -19,10 +17,15 @@
 #include "solving/errors.h"
 #include "solving/gauss_core.h"
 #include "solving/number_text.h"
+#include "tests/solving/expect_gauss_error.h"
+#include "tests/solving/mpfr_reference.h"
+#include "tests/solving/same_bits.h"
 
 namespace gauss {
 namespace {
 
+using testing::expectGaussError;
+using testing::sameBits;
 using Texts = std::vector<std::string>;
 using Rows = std::vector<Texts>;
 
@@ -87,6 +90,10 @@ class SolveTest : public ::testing::Test {
 };
 
 const System exampleSystem{{{"1", "2", "5"}, {"3", "1", "4"}, {"-2", "5", "9"}}, {"4", "11", "-7"}};
+
+std::string conversionMessage(const std::string& quoted) {
+  return "'" + quoted + "' ist kein gültiger Gleitkommawert";
+}
 
 // ---------------------------------------------------------------------------------------------
 // Shown solutions. Expected texts are hand-derived from the exact solutions.
@@ -228,13 +235,9 @@ TEST_F(SolveTest, FirstUnreadableCellEndsCommand) {
       core.FeldB.setCell(1, row, text);
     }
     markSolution(3);
-    try {
-      core.RechneClick(nullptr);
-      ADD_FAILURE() << "no conversion error";
-    } catch (const ConversionError& e) {
-      EXPECT_EQ(e.text(), c.quoted);
-      EXPECT_EQ(std::string(e.what()), "'" + c.quoted + "' ist kein gültiger Gleitkommawert");
-    }
+    const std::optional<ConversionError> error = expectGaussError<ConversionError>(
+        [&] { core.RechneClick(nullptr); }, conversionMessage(c.quoted));
+    EXPECT_EQ(error ? error->text() : "(no conversion error)", c.quoted);
     EXPECT_EQ(shown(3), marks(3));
   }
 }
@@ -259,12 +262,9 @@ TEST_F(SolveTest, ThreadedConversionReportsTheFirstUnreadableCellInReadingOrder)
   core.FeldA.setCell(1, 151, "row 151");
   markSolution(3);
   for (int attempt = 0; attempt < 5; ++attempt) {
-    try {
-      core.RechneClick(nullptr);
-      ADD_FAILURE() << "no conversion error";
-    } catch (const ConversionError& e) {
-      EXPECT_EQ(e.text(), "row 150, before it");
-    }
+    const std::optional<ConversionError> error = expectGaussError<ConversionError>(
+        [&] { core.RechneClick(nullptr); }, conversionMessage("row 150, before it"));
+    EXPECT_EQ(error ? error->text() : "(no conversion error)", "row 150, before it");
   }
   EXPECT_EQ(shown(3), marks(3));
 }
@@ -311,12 +311,7 @@ TEST_F(SolveTest, MinusTwoIsARangeError) {
     SCOPED_TRACE(n);
     setDimension(n);
     ASSERT_EQ(core.n(), n);
-    try {
-      core.RechneClick(nullptr);
-      ADD_FAILURE() << "no range error";
-    } catch (const RangeError& e) {
-      EXPECT_STREQ(e.what(), "Fehler bei Bereichsprüfung");
-    }
+    expectGaussError<RangeError>([&] { core.RechneClick(nullptr); }, "Fehler bei Bereichsprüfung");
     EXPECT_EQ(shown(1), marks(1));
   }
 }
@@ -325,12 +320,7 @@ TEST_F(SolveTest, LargestDimensionOverflowsOnNPlusOne) {
   markSolution(1);
   EXPECT_THROW(setDimension(2147483647), IntegerOverflowError);
   ASSERT_EQ(core.n(), 2147483647);
-  try {
-    core.RechneClick(nullptr);
-    ADD_FAILURE() << "no integer overflow";
-  } catch (const IntegerOverflowError& e) {
-    EXPECT_STREQ(e.what(), "Integerüberlauf");
-  }
+  expectGaussError<IntegerOverflowError>([&] { core.RechneClick(nullptr); }, "Integerüberlauf");
   EXPECT_EQ(shown(1), marks(1));
 }
 
@@ -340,12 +330,8 @@ TEST_F(SolveTest, HundredThousandEquationsDoNotFit) {
   }
   markSolution(1);
   setDimension(100000);
-  try {
-    core.RechneClick(nullptr);
-    ADD_FAILURE() << "no out-of-memory error";
-  } catch (const OutOfMemoryError& e) {
-    EXPECT_STREQ(e.what(), "Zu wenig Arbeitsspeicher für 100000 Gleichungen");
-  }
+  expectGaussError<OutOfMemoryError>([&] { core.RechneClick(nullptr); },
+                                     "Zu wenig Arbeitsspeicher für 100000 Gleichungen");
   EXPECT_EQ(shown(1), marks(1));
 }
 
@@ -353,12 +339,8 @@ TEST_F(SolveTest, MemoryLimitIsCheckedBeforeAllocating) {
   load(exampleSystem, ',');
   markSolution(3);
   core.setMemoryLimit(arrayBytes(3) - 1);
-  try {
-    core.RechneClick(nullptr);
-    ADD_FAILURE() << "no out-of-memory error";
-  } catch (const OutOfMemoryError& e) {
-    EXPECT_STREQ(e.what(), "Zu wenig Arbeitsspeicher für 3 Gleichungen");
-  }
+  expectGaussError<OutOfMemoryError>([&] { core.RechneClick(nullptr); },
+                                     "Zu wenig Arbeitsspeicher für 3 Gleichungen");
   EXPECT_EQ(shown(3), marks(3));
   core.setMemoryLimit(arrayBytes(3));
   core.RechneClick(nullptr);
@@ -395,12 +377,7 @@ TEST_F(SolveTest, OverflowDuringSolveLeavesFeldXUnchanged) {
     SCOPED_TRACE(c.input);
     load(c.system, c.separator);
     markSolution(core.n());
-    try {
-      core.RechneClick(nullptr);
-      ADD_FAILURE() << "no overflow error";
-    } catch (const OverflowError& e) {
-      EXPECT_STREQ(e.what(), "Gleitkommaüberlauf");
-    }
+    expectGaussError<OverflowError>([&] { core.RechneClick(nullptr); }, "Gleitkommaüberlauf");
     EXPECT_TRUE(dialog.messages.empty());
     EXPECT_EQ(shown(core.n()), marks(core.n()));
   }
@@ -429,213 +406,20 @@ TEST_F(SolveTest, OutputFaultKeepsEarlierRowsWritten) {
 // MPFR replay: the same operations in the same order, each rounded to a 64-bit significand,
 // to nearest-even, in the extended exponent range with subnormals.
 
-class ExtendedRange {
- public:
-  ExtendedRange() {
-    mpfr_set_emin(-16444);  // smallest subnormal 2^-16445 = 0.5 * 2^-16444
-    mpfr_set_emax(16384);   // largest finite just below 2^16384
-  }
-  ~ExtendedRange() {
-    mpfr_set_emin(emin_);
-    mpfr_set_emax(emax_);
-  }
-  ExtendedRange(const ExtendedRange&) = delete;
-  ExtendedRange& operator=(const ExtendedRange&) = delete;
+using Outcome = reference::SolveReplay::Outcome;
+using Fault = reference::EightPlaces::Fault;
 
- private:
-  mpfr_exp_t emin_ = mpfr_get_emin();
-  mpfr_exp_t emax_ = mpfr_get_emax();
-};
-
-class Mp {
- public:
-  Mp() {
-    mpfr_init2(v_, 64);
-    mpfr_set_zero(v_, 1);
-  }
-  explicit Mp(long double x) : Mp() { mpfr_set_ld(v_, x, MPFR_RNDN); }
-  Mp(const Mp& other) : Mp() { mpfr_set(v_, other.v_, MPFR_RNDN); }
-  Mp& operator=(const Mp& other) {
-    mpfr_set(v_, other.v_, MPFR_RNDN);
-    return *this;
-  }
-  ~Mp() { mpfr_clear(v_); }
-  mpfr_ptr get() { return v_; }
-  mpfr_srcptr get() const { return v_; }
-  long double value() const { return mpfr_get_ld(v_, MPFR_RNDN); }
-
- private:
-  mpfr_t v_;
-};
-
-// r := a op b, one rounding to the extended format.
-template <typename Op>
-void apply(Op op, Mp& r, const Mp& a, const Mp& b) {
-  const int ternary = op(r.get(), a.get(), b.get(), MPFR_RNDN);
-  mpfr_subnormalize(r.get(), ternary, MPFR_RNDN);
-}
-
-// A decimal text read by MPFR into the extended format.
-Mp parse(const std::string& text, char separator) {
-  std::string s = text;
-  for (char& ch : s) {
+// The extended real nearest a cell text, read by MPFR.
+long double referenceValue(const std::string& text, char separator) {
+  std::string decimal = text;
+  for (char& ch : decimal) {
     if (ch == separator) {
       ch = '.';
     }
   }
-  Mp v;
-  char* end = nullptr;
-  const int ternary = mpfr_strtofr(v.get(), s.c_str(), &end, 10, MPFR_RNDN);
-  mpfr_subnormalize(v.get(), ternary, MPFR_RNDN);
-  EXPECT_EQ(*end, '\0') << text;
-  return v;
-}
-
-enum class Outcome { Solved, NoSolution, Overflow };
-
-struct Replay {
-  Outcome outcome = Outcome::Solved;
-  std::vector<long double> x;  // 1..n
-};
-
-// a, b indexed from 1 like the command's arrays.
-Replay replay(std::vector<std::vector<Mp>> a, std::vector<Mp> b, std::size_t n) {
-  Mp threshold;
-  mpfr_set_str(threshold.get(), "1e-10", 10, MPFR_RNDN);
-  Mp one(1.0L);
-  Mp product;
-  Mp magnitude;
-  Mp best;
-  mpfr_clear_overflow();
-  for (std::size_t i = 1; i <= n; ++i) {
-    std::size_t p = i;
-    for (std::size_t j = i + 1; j <= n; ++j) {
-      if (mpfr_cmpabs(a[j][i].get(), a[p][i].get()) > 0) {
-        p = j;
-      }
-    }
-    if (p > i) {
-      for (std::size_t k = i; k <= n; ++k) {
-        mpfr_swap(a[p][k].get(), a[i][k].get());
-      }
-      mpfr_swap(b[p].get(), b[i].get());
-    }
-    if (mpfr_cmpabs(a[i][i].get(), threshold.get()) < 0) {
-      return {Outcome::NoSolution, {}};
-    }
-    Mp f;
-    apply(mpfr_div, f, one, a[i][i]);
-    for (std::size_t k = i + 1; k <= n; ++k) {
-      apply(mpfr_mul, a[i][k], f, a[i][k]);
-    }
-    apply(mpfr_mul, b[i], f, b[i]);
-    for (std::size_t l = i + 1; l <= n; ++l) {
-      apply(mpfr_mul, product, b[i], a[l][i]);
-      apply(mpfr_sub, b[l], b[l], product);
-      for (std::size_t m = i + 1; m <= n; ++m) {
-        apply(mpfr_mul, product, a[l][i], a[i][m]);
-        apply(mpfr_sub, a[l][m], a[l][m], product);
-      }
-    }
-    if (mpfr_overflow_p() != 0) {
-      return {Outcome::Overflow, {}};
-    }
-  }
-  std::vector<Mp> x(n + 1);
-  for (std::size_t i = n; i >= 1; --i) {
-    x[i] = b[i];
-    for (std::size_t j = i + 1; j <= n; ++j) {
-      apply(mpfr_mul, product, a[i][j], x[j]);
-      apply(mpfr_sub, x[i], x[i], product);
-    }
-  }
-  if (mpfr_overflow_p() != 0) {
-    return {Outcome::Overflow, {}};
-  }
-  Replay result;
-  result.x.resize(n + 1);
-  for (std::size_t i = 1; i <= n; ++i) {
-    result.x[i] = x[i].value();
-  }
-  return result;
-}
-
-// What FeldX shows for a component: the eight-place rounding replayed in MPFR (narrow to double,
-// q := d / s in extended, whole number ties-to-even), then the text written from the whole
-// number n = value * 10^8 by decimal digit shifting. nullopt where the rounding fails
-// (`fault` says how) or where the text would need the 15-digit cut of digits that are not
-// zeros.
-enum class OutputFault { None, Overflow, InvalidOperation };
-
-std::optional<std::string> shownText(long double value, char separator, OutputFault& fault) {
-  fault = OutputFault::None;
-  mpfr_t d;
-  mpfr_t s;
-  mpfr_t q;
-  mpfr_inits2(53, d, s, static_cast<mpfr_ptr>(nullptr));
-  mpfr_init2(q, 64);
-  mpfr_set_ld(d, value, MPFR_RNDN);
-  mpfr_set_ui(q, 100000000, MPFR_RNDN);
-  mpfr_ui_div(q, 1, q, MPFR_RNDN);  // 10^-8 rounded to extended,
-  mpfr_set(s, q, MPFR_RNDN);        // then to double
-  std::optional<std::string> text;
-  long n = 0;
-  if (mpfr_cmpabs_ui(d, 0) > 0 && mpfr_get_exp(d) > 1024) {
-    fault = OutputFault::Overflow;
-  } else {
-    mpfr_div(q, d, s, MPFR_RNDN);
-    mpfr_rint(q, q, MPFR_RNDN);
-    if (mpfr_fits_slong_p(q, MPFR_RNDN) == 0) {
-      fault = OutputFault::InvalidOperation;
-    } else {
-      n = mpfr_get_si(q, MPFR_RNDN);
-    }
-  }
-  mpfr_clears(d, s, q, static_cast<mpfr_ptr>(nullptr));
-  if (fault != OutputFault::None) {
-    return std::nullopt;
-  }
-  if (n == 0) {
-    return "0";
-  }
-  std::string digits =
-      std::to_string(n < 0 ? -static_cast<unsigned long>(n) : static_cast<unsigned long>(n));
-  const int d10 = static_cast<int>(digits.size()) - 8;  // value = 0.digits * 10^d10
-  if (digits.size() > 15) {
-    if (digits.find_first_not_of('0', 15) != std::string::npos) {
-      return std::nullopt;
-    }
-    digits.resize(15);
-  }
-  digits.erase(digits.find_last_not_of('0') + 1);
-  const int k = static_cast<int>(digits.size());
-  std::string out = n < 0 ? "-" : "";
-  if (d10 < -3) {
-    out += digits.substr(0, 1);
-    if (k > 1) {
-      out += separator + digits.substr(1);
-    }
-    out += "E-" + std::to_string(1 - d10);
-  } else if (d10 <= 0) {
-    out +=
-        "0" + std::string(1, separator) + std::string(static_cast<std::size_t>(-d10), '0') + digits;
-  } else if (k <= d10) {
-    out += digits + std::string(static_cast<std::size_t>(d10 - k), '0');
-  } else {
-    out += digits.substr(0, static_cast<std::size_t>(d10)) + separator +
-           digits.substr(static_cast<std::size_t>(d10));
-  }
-  return out;
-}
-
-bool sameBits(long double a, long double b) {
-  return std::memcmp(&a, &b, 10) == 0;  // sign, exponent, significand; the rest is padding
-}
-
-std::string hex(long double v) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%La", v);
-  return buffer;
+  const std::optional<long double> value = reference::nearestExtended(decimal);
+  EXPECT_TRUE(value.has_value()) << text << " is beyond the extended range";
+  return value.value_or(0);
 }
 
 class ReplayTest : public SolveTest {
@@ -643,33 +427,32 @@ class ReplayTest : public SolveTest {
   // `fromMpfr`: the replay reads the texts itself (and they must read as textToNumber reads
   // them); otherwise it starts from textToNumber's values.
   void check(const System& system, char separator, bool fromMpfr) {
-    const ExtendedRange range;
     const std::size_t n = system.b.size();
     const auto order = n + 1;
-    std::vector<std::vector<Mp>> ma(order, std::vector<Mp>(order));
-    std::vector<Mp> mb(order);
+    std::vector<std::vector<long double>> ra(n, std::vector<long double>(n));
+    std::vector<long double> rb(n);
     ExtendedMatrix a;
     ExtendedArray b;
     ExtendedArray x;
     a.resize(order);
     b.resize(order);
     x.resize(order);
-    auto read = [&](const std::string& text, Mp& m, Extended& e) {
+    auto read = [&](const std::string& text, long double& r, Extended& e) {
       e = textToNumber(text, separator);
       if (fromMpfr) {
-        m = parse(text, separator);
-        EXPECT_TRUE(sameBits(m.value(), e)) << text << ": " << hex(m.value()) << " " << hex(e);
+        r = referenceValue(text, separator);
+        EXPECT_TRUE(sameBits(r, e)) << text;
       } else {
-        m = Mp(e);
+        r = e;
       }
     };
     for (std::size_t r = 1; r <= n; ++r) {
       for (std::size_t c = 1; c <= n; ++c) {
-        read(system.a[r - 1][c - 1], ma[r][c], a[r][c]);
+        read(system.a[r - 1][c - 1], ra[r - 1][c - 1], a[r][c]);
       }
-      read(system.b[r - 1], mb[r], b[r]);
+      read(system.b[r - 1], rb[r - 1], b[r]);
     }
-    const Replay expected = replay(ma, mb, n);
+    const reference::SolveReplay expected = reference::replaySolve(ra, rb);
 
     // The arithmetic, bit for bit.
     const auto size = static_cast<std::int32_t>(n);
@@ -683,43 +466,42 @@ class ReplayTest : public SolveTest {
     } else {
       const bool solved = eliminate(a, b, size);
       ASSERT_EQ(solved, expected.outcome == Outcome::Solved);
+      // Without a solution there is nothing to substitute: the outcome above was the check.
       if (solved) {
         backSubstitute(a, b, x, size);
         for (std::size_t i = 1; i <= n; ++i) {
-          EXPECT_TRUE(sameBits(x[i], expected.x[i]))
-              << "x" << i << ": " << hex(x[i]) << " expected " << hex(expected.x[i]);
+          EXPECT_TRUE(sameBits(x[i], expected.x[i - 1])) << "x" << i;
         }
       }
     }
 
-    // The command, as the user sees it.
+    // The command, as the user sees it: the rows up to the first whose rounding fails get the
+    // text of their eight-place rounding, the others keep their marks.
     dialog.messages.clear();
     load(system, separator);
     markSolution(size);
     Texts want = marks(size);
-    OutputFault fault = OutputFault::None;
-    bool textKnown = true;
+    Fault fault = Fault::None;
     if (expected.outcome == Outcome::Solved) {
-      for (std::size_t i = 1; i <= n && fault == OutputFault::None; ++i) {
-        const std::optional<std::string> text = shownText(expected.x[i], separator, fault);
-        if (fault == OutputFault::None) {
-          textKnown = textKnown && text.has_value();
-          want[i - 1] = text.value_or("?");
+      for (std::size_t i = 0; i < n && fault == Fault::None; ++i) {
+        const reference::EightPlaces rounded =
+            reference::referenceRoundToEightPlaces(expected.x[i]);
+        fault = rounded.fault;
+        if (fault == Fault::None) {
+          want[i] = reference::referenceNumberText(rounded.value, separator);
         }
       }
     }
     try {
       core.RechneClick(nullptr);
-      EXPECT_EQ(fault, OutputFault::None);
+      EXPECT_EQ(fault, Fault::None);
       EXPECT_EQ(expected.outcome == Outcome::NoSolution, !dialog.messages.empty());
     } catch (const InvalidOperationError&) {
-      EXPECT_EQ(fault, OutputFault::InvalidOperation);
+      EXPECT_EQ(fault, Fault::InvalidOperation);
     } catch (const OverflowError&) {
-      EXPECT_TRUE(fault == OutputFault::Overflow || expected.outcome == Outcome::Overflow);
+      EXPECT_TRUE(fault == Fault::Overflow || expected.outcome == Outcome::Overflow);
     }
-    if (textKnown) {
-      EXPECT_EQ(shown(size), want);
-    }
+    EXPECT_EQ(shown(size), want);
   }
 };
 
@@ -825,10 +607,7 @@ TEST_F(ReplayTest, HilbertMatricesMatchBitForBit) {
 }
 
 TEST(PivotThresholdTest, IsTheExtendedValueNearestTenToTheMinusTen) {
-  const ExtendedRange range;
-  Mp nearest;
-  mpfr_set_str(nearest.get(), "1e-10", 10, MPFR_RNDN);
-  EXPECT_TRUE(sameBits(nearest.value(), PivotThreshold)) << hex(PivotThreshold);
+  EXPECT_TRUE(sameBits(*reference::nearestExtended("1e-10"), PivotThreshold));
 }
 
 // ---------------------------------------------------------------------------------------------
