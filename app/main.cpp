@@ -100,10 +100,8 @@ int main(int argc, char* argv[]) {
   // executable's name; the window's own caption is its own.
   QApplication::setApplicationName(QString::fromStdString(
       gauss::applicationTitle(QCoreApplication::applicationFilePath().toStdString())));
-#ifdef GAUSS_APP_ID
   // The installed desktop entry's name, so that the desktop matches the window to it.
   QGuiApplication::setDesktopFileName(QStringLiteral(GAUSS_APP_ID));
-#endif
   QApplication::setWindowIcon(gauss::applicationIcon());
   gauss::installQtTranslations(app);
 

@@ -22,22 +22,21 @@ function(gauss_strict_warnings target)
   target_link_libraries(${target} PRIVATE gauss_build_options)
 endfunction()
 
-# A GoogleTest executable registered with CTest.
+# A GoogleTest executable registered with CTest (tests/CMakeLists.txt finds GoogleTest).
 #   gauss_add_gtest(NAME tables_test SOURCES tables_test.cpp LIBS gauss_solving)
 function(gauss_add_gtest)
   cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBS" ${ARGN})
-  find_package(GTest REQUIRED)
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   gauss_strict_warnings(${ARG_NAME})
   add_test(NAME ${ARG_NAME} COMMAND $<TARGET_FILE:${ARG_NAME}>)
 endfunction()
 
-# A Qt Test executable registered with CTest, run on the offscreen platform.
+# A Qt Test executable registered with CTest, run on the offscreen platform (tests/CMakeLists.txt
+# finds Qt Test).
 #   gauss_add_qtest(NAME grid_test SOURCES grid_test.cpp LIBS gauss_window)
 function(gauss_add_qtest)
   cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBS" ${ARGN})
-  find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   set_target_properties(${ARG_NAME} PROPERTIES AUTOMOC ON)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} Qt6::Widgets Qt6::Test)

@@ -13,6 +13,13 @@
 
 #include "solving/errors.h"
 
+#if defined(__FAST_MATH__) || (defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__)
+// The conversions find a value beyond the range by testing for infinity and the rounding finds
+// a NaN by a comparison; with these options the compiler may assume neither occurs and drop
+// the tests, and fast-math may also reorder the rounding steps.
+#error "the number conversions must not be built with -ffast-math or -ffinite-math-only"
+#endif
+
 namespace gauss {
 
 namespace {
