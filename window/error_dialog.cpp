@@ -11,10 +11,30 @@
 #include <QScreen>
 #include <QString>
 #include <QStyle>
+#include <algorithm>
+#include <chrono>
 
 #include "window/error_display.h"
+#include "window/frame_extents.h"
 
 namespace gauss {
+
+namespace {
+
+// Moves `window`, not yet shown and with its native window made, so that its outer size,
+// `frame` around the client area, is centred in `area`. The native window exists, so Qt gives
+// it static gravity: the position asked for is the client area's, whatever frame the manager
+// adds; move() adds the frame the widget already knows of (none before it is shown), which is
+// taken off again.
+void centreByFrame(QWidget& window, const QRect& area, QMargins frame) {
+  const QSize outer = window.size().grownBy(frame);
+  const QPoint outerTopLeft(area.left() + std::max(0, (area.width() - outer.width()) / 2),
+                            area.top() + std::max(0, (area.height() - outer.height()) / 2));
+  window.move(outerTopLeft + QPoint(frame.left(), frame.top()) -
+              (window.geometry().topLeft() - window.pos()));
+}
+
+}  // namespace
 
 ErrorDialogWindow::ErrorDialogWindow(QWidget* owner)
     // A dialog frame with caption and close box only: no help, minimise or maximise button.
@@ -70,8 +90,13 @@ void QtErrorDialog::showError(std::string_view message) {
 
   QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
   if (screen) {
-    const QRect area = screen->availableGeometry();
-    dialog.move(area.center() - QPoint(dialog.width() / 2, dialog.height() / 2));
+    // Centred by its outer size, as the main window is: the window manager is asked for the
+    // frame before the dialog is mapped, so the dialog appears in its place and never moves.
+    // Where no manager says (none runs, or one that cannot tell), there is no frame to count.
+    dialog.winId();
+    constexpr std::chrono::milliseconds FrameAnswerTimeout{250};
+    centreByFrame(dialog, screen->availableGeometry(),
+                  frameExtentsBeforeMapping(dialog, FrameAnswerTimeout).value_or(QMargins()));
   }
 
   // No sound: a plain QDialog asks the desktop for none.

@@ -1,6 +1,6 @@
 // The modal error dialog that the solve command opens for "keine Lösung!": caption "Fehler",
 // the error icon, the message exactly as given, one "OK" that is default and escape button,
-// centred on the main window's screen, no sound.
+// centred by its outer frame on the main window's screen, no sound.
 #pragma once
 
 #include <QDialog>
