@@ -14,8 +14,8 @@ void GaussCore::SpinEditNChange(Sender /*sender*/) {
   const std::int32_t count = nPlusOne();
   FeldA.setColCount(count);
   FeldA.setRowCount(count);
-  // Column and row labels lie in different cells, so writing each line as one run gives the
-  // same texts as alternating [k, 0] and [0, k] for k = 1..N.
+  // Each header line is labelled 1..N in one run, whose cost does not grow with N: the
+  // selector reads numbers up to 2147483646, and the tables follow them at once.
   FeldA.writeColumnLabels(N);
   FeldA.writeRowLabels(N);
   FeldX.setRowCount(count);

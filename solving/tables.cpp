@@ -271,11 +271,10 @@ void TextTable::writeRowLabels(std::int32_t n) {
   writeLabels(column0_, n, false);
 }
 
-// Writing label k into every cell 1..n of a line, one by one, leaves exactly this: no explicit
-// text in [1, n] (each was overwritten), and labels wherever the longest run so far reached and
-// no later explicit write took over. So a run erases the explicit texts it covers and raises
-// labelledUpTo. The erasing is paid for by the writes that made those texts, so a run with
-// n = 2147483646 costs as much as one with n = 5.
+// A run labels the cells 1..n: the explicit texts there give way to their labels, so they are
+// erased, and labelledUpTo grows to n (a run shorter than an earlier one leaves the labels
+// beyond it standing). No label is materialised, and the erasing is paid for by the writes that
+// made those texts, so a run with n = 2147483646 costs as much as one with n = 5.
 void TextTable::writeLabels(Line& line, std::int32_t n, bool isRow0) {
   if (n < 1) {
     return;
