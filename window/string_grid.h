@@ -3,8 +3,8 @@
 // table may have 2147483647 rows. Scroll bars count cells, not pixels.
 //
 //   StringGrid grid(core.FeldA, {.editing = true, .tabs = true});
-//   grid.setKeyPressHandler([&](char32_t& key) { guarded([&] { core.FeldAKeyPress(&grid, key); });
-//   });
+//   grid.setKeyPressHandler(
+//       [&](char32_t& key) { dispatch([&] { core.FeldAKeyPress(&grid, key); }); });
 //
 // The grid renders the table and forwards typing into it; the table holds every text. While a
 // cell editor is open, every change of its text is written into the cell at once:
@@ -21,6 +21,12 @@
 // "Einfügen"), also from the keyboard (Shift+F10, the Menu key). Assistive technology sees the
 // grid as a table of its body cells with the header cells as row and column headers
 // (window/grid_accessible.h).
+//
+// The grid's jobs each have a file: the state, the geometry and the current cell here and in
+// string_grid.cpp, with the per-axis arithmetic in window/grid_axis.h; painting in
+// string_grid_paint.cpp; keys and the in-place editor in string_grid_keys.cpp; the clipboard
+// and the context menu in string_grid_clipboard.cpp; the mouse (drag selection, the wheel) in
+// string_grid_mouse.cpp.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -33,6 +39,7 @@
 #include <optional>
 
 #include "solving/tables.h"
+#include "window/grid_axis.h"
 
 class QContextMenuEvent;
 class QKeyEvent;
@@ -107,15 +114,13 @@ class StringGrid : public QAbstractScrollArea {
   // The table's counts or header flags changed.
   void countsChanged();
 
- protected:
-  bool event(QEvent* e) override;
-  bool eventFilter(QObject* watched, QEvent* e) override;
-
  private:
   enum class EditorStart { SelectAll, CaretAtEnd };
   static constexpr std::int64_t ColPitch = DefaultColWidth + GridLineWidth;
   static constexpr std::int64_t RowPitch = DefaultRowHeight + GridLineWidth;
 
+  bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void changeEvent(QEvent* e) override;
@@ -137,23 +142,13 @@ class StringGrid : public QAbstractScrollArea {
   void applyMetrics();
   void onTableChanged(const TableChange& change);
 
-  std::int32_t firstBodyCol() const { return table_.fixedCols(); }
-  std::int32_t firstBodyRow() const { return table_.fixedRows(); }
-  std::int32_t lastCol() const { return table_.colCount() - 1; }
-  std::int32_t lastRow() const { return table_.rowCount() - 1; }
-  std::int32_t leftCol() const;
-  std::int32_t topRow() const;
-  // The last body column (row) that shows at least partly.
-  std::int32_t lastVisibleCol() const;
-  std::int32_t lastVisibleRow() const;
-  // Body columns (rows) that fit whole beside (below) the headers; at least 1.
-  std::int64_t fullBodyCols() const;
-  std::int64_t fullBodyRows() const;
-  // Left (top) edge in viewport coordinates; 64-bit, since far cells lie far away.
-  std::int64_t colX(std::int32_t col) const;
-  std::int64_t rowY(std::int32_t row) const;
+  // The columns and the rows as they stand: counts, scroll position and viewport size.
+  GridAxis columns() const;
+  GridAxis rows() const;
   // The viewport rectangle of the visible part of a cell range, grid lines included.
   QRect visibleRangeRect(const CellRange& range) const;
+  // Repaints the current cell: its focus rectangle, or the editor opening or closing over it.
+  void updateCurrentCell();
   Cell clampToBody(std::int64_t col, std::int64_t row) const;
 
   void moveCurrent(std::int64_t col, std::int64_t row, bool extend);

@@ -1,0 +1,113 @@
+// The grid's painting: only the cells on screen, and of those only the damaged ones, so a
+// table of any size paints as fast as a small one.
+#include <qdrawutil.h>
+#include <QFocusEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include "window/cell_editor.h"
+#include "window/string_grid.h"
+
+namespace gauss {
+
+namespace {
+
+// The desktop's focus rectangle: a dotted frame on the cell's edge in the inverse of the colour
+// under it, so it shows on the highlighted current cell. The style's own focus frame does not
+// serve: Fusion draws it only after a Tab, as a faint outline in a shade of the highlight.
+void drawFocusRectangle(QPainter& p, const QRect& r, const QColor& under) {
+  const QColor dots(under.red() ^ 0xff, under.green() ^ 0xff, under.blue() ^ 0xff);
+  const QBrush brush(dots, Qt::Dense4Pattern);
+  p.save();
+  p.setBrushOrigin(r.topLeft());
+  p.fillRect(QRect(r.left(), r.top(), r.width(), 1), brush);
+  p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), brush);
+  p.fillRect(QRect(r.left(), r.top(), 1, r.height()), brush);
+  p.fillRect(QRect(r.right(), r.top(), 1, r.height()), brush);
+  p.restore();
+}
+
+}  // namespace
+
+void StringGrid::paintEvent(QPaintEvent* e) {
+  QPainter p(viewport());
+  const QRect dirty = e->rect();
+  const QPalette& pal = palette();
+  const CellRange sel = selection();
+  const bool drawFocus = hasFocus() && !editing_;
+  const GridAxis across = columns();
+  const GridAxis down = rows();
+
+  // Only the columns and rows on screen: the header ones, then the body from the scroll
+  // position to the viewport's edge.
+  const auto paintRow = [&](std::int32_t row) {
+    const int y = static_cast<int>(down.position(row));
+    if (y > dirty.bottom() || y + static_cast<int>(RowPitch) <= dirty.top()) {
+      return;
+    }
+    const auto paintCell = [&](std::int32_t col) {
+      const int x = static_cast<int>(across.position(col));
+      if (x > dirty.right() || x + static_cast<int>(ColPitch) <= dirty.left()) {
+        return;
+      }
+      const QRect cell(x, y, DefaultColWidth, DefaultRowHeight);
+      const bool header = col < across.fixed || row < down.fixed;
+      QColor textColor;
+      if (header) {
+        p.fillRect(cell, pal.brush(QPalette::Button));
+        qDrawShadePanel(&p, cell, pal, false, 1);
+        textColor = pal.color(QPalette::ButtonText);
+      } else if (sel.contains(col, row)) {
+        p.fillRect(cell, pal.brush(QPalette::Highlight));
+        textColor = pal.color(QPalette::HighlightedText);
+      } else {
+        textColor = pal.color(QPalette::Text);  // the viewport's fill is the Base colour
+      }
+      // Grid lines right of and below the cell.
+      const QColor line = header ? pal.color(QPalette::Shadow) : pal.color(QPalette::Mid);
+      p.fillRect(QRect(x + DefaultColWidth, y, GridLineWidth, DefaultRowHeight + GridLineWidth),
+                 line);
+      p.fillRect(QRect(x, y + DefaultRowHeight, DefaultColWidth, GridLineWidth), line);
+
+      // Only the start of a long text is converted and laid out: a 50 MB cell paints as
+      // fast as a short one. The editor draws through the same routine, on the same pixels.
+      QString shown;
+      table_.forEachInRow(row, col, col,
+                          [&](std::int32_t, std::string_view text) { shown = shownText(text); });
+      if (!shown.isEmpty()) {
+        p.setPen(textColor);
+        drawCellText(p, cell, shown);
+      }
+      if (drawFocus && !header && col == current_.col && row == current_.row) {
+        drawFocusRectangle(p, cell, pal.color(QPalette::Highlight));
+      }
+    };
+    for (std::int32_t col = 0; col < across.fixed; ++col) {
+      paintCell(col);
+    }
+    const std::int32_t lastShown = across.lastVisible();
+    for (std::int32_t col = across.firstVisible(); col <= lastShown; ++col) {
+      paintCell(col);
+    }
+  };
+  for (std::int32_t row = 0; row < down.fixed; ++row) {
+    paintRow(row);
+  }
+  const std::int32_t lastShown = down.lastVisible();
+  for (std::int32_t row = down.firstVisible(); row <= lastShown; ++row) {
+    paintRow(row);
+  }
+}
+
+// The focus rectangle comes and goes with the focus.
+void StringGrid::focusInEvent(QFocusEvent* e) {
+  QAbstractScrollArea::focusInEvent(e);
+  updateCurrentCell();
+}
+
+void StringGrid::focusOutEvent(QFocusEvent* e) {
+  QAbstractScrollArea::focusOutEvent(e);
+  updateCurrentCell();
+}
+
+}  // namespace gauss
