@@ -245,6 +245,8 @@ TEST(BlockPaster, StepsWriteWhatTheWholePasteWrites) {
     // A step that only wrote empty cells into empty ones changed nothing to tell.
     EXPECT_GE(changes.size(), 1U);
     EXPECT_LE(changes.size(), static_cast<std::size_t>(steps + 1));
+    // Only a step that takes the whole paste at once makes the count exact: one notification
+    // over all of it.
     if (stepSize == 100) {
       ASSERT_EQ(changes.size(), 1U);
       EXPECT_EQ(changes[0].cells, *wholeRange);

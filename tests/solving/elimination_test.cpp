@@ -7,18 +7,19 @@
 
 #include <cfloat>
 #include <cstdint>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "solving/errors.h"
 #include "tests/solving/plain_elimination.h"
+#include "tests/solving/same_bits.h"
 
 namespace gauss {
 namespace {
 
 using reference::PlainOutcome;
+using testing::sameBits;
 
 // A system of n equations, rows and columns 1..n.
 struct System {
@@ -80,11 +81,6 @@ Result solveFast(const System& s, int workers) {
     backSubstitute(r.a, r.b, r.x, s.n);
   }
   return r;
-}
-
-// The ten bytes an x87 extended real occupies; the other six of its sixteen are padding.
-bool sameBits(Extended x, Extended y) {
-  return std::memcmp(&x, &y, 10) == 0;
 }
 
 std::string hex(Extended x) {
