@@ -7,9 +7,11 @@
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QList>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -316,11 +318,27 @@ class LongOperation : public QObject {
 
 }  // namespace
 
+namespace {
+
+// The main windows whose input a long operation holds back now; nested operations count twice.
+QList<const QWidget*>& heldWindows() {
+  static QList<const QWidget*> windows;
+  return windows;
+}
+
+}  // namespace
+
 LongOperationEnd runLongOperation(QWidget* mainWindow, const LongOperationOptions& options,
                                   const std::function<bool(int& progressValue)>& step,
                                   int stepIntervalMs) {
   LongOperation operation(mainWindow, options, step, stepIntervalMs);
+  heldWindows().append(mainWindow);
+  const auto release = qScopeGuard([mainWindow] { heldWindows().removeOne(mainWindow); });
   return operation.run();
+}
+
+bool inputHeldBack(const QWidget* widget) {
+  return widget != nullptr && heldWindows().contains(widget->window());
 }
 
 }  // namespace gauss

@@ -54,4 +54,10 @@ LongOperationEnd runLongOperation(QWidget* mainWindow, const LongOperationOption
                                   const std::function<bool(int& progressValue)>& step,
                                   int stepIntervalMs);
 
+// Whether a long operation holds back the input of the window that `widget` belongs to. Input
+// events never reach it then; this is for what arrives by other ways, such as the actions and
+// edits assistive technology makes through a control's accessible interface: they must not
+// start a second command, nor write a table that the work is reading.
+bool inputHeldBack(const QWidget* widget);
+
 }  // namespace gauss

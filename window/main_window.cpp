@@ -17,7 +17,7 @@
 #include "solving/solve.h"
 #include "window/error_display.h"
 #include "window/frame_extents.h"
-#include "window/grid_accessible.h"
+#include "window/accessibility.h"
 #include "window/long_operation.h"
 #include "window/pictures.h"
 #include "window/speed_button.h"
@@ -118,7 +118,7 @@ TGauss::TGauss(LocaleSettings::Source decimalPoint, QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
       localeSettings_(core_.decimalSeparator(), std::move(decimalPoint)) {
-  installGridAccessibility();
+  installAccessibilityFactory();
   setObjectName(QStringLiteral("Gauss"));
   errorDialog_.setMainWindow(this);
   setWindowTitle(QStringLiteral("Gaussverfahren für lineare Gleichungssysteme"));
@@ -192,9 +192,18 @@ TGauss::TGauss(LocaleSettings::Source decimalPoint, QWidget* parent)
   // The selector's change handler, SpinEditNChange, is the core's own; SpinEditN shows every
   // change of the text as its observer. Handlers called from other handlers are plain calls:
   // only the outermost event goes through dispatch().
-  connect(Rechne, &QAbstractButton::clicked, this, [this] { dispatch([this] { solve(); }); });
-  connect(Beispiel, &QAbstractButton::clicked, this,
-          [this] { dispatch([this] { core_.BeispielClick(Beispiel); }); });
+  // While a long command holds the window's input, a click that arrives another way (an
+  // accessible "press") neither starts a second command nor writes the tables being read.
+  connect(Rechne, &QAbstractButton::clicked, this, [this] {
+    if (!inputHeldBack(this)) {
+      dispatch([this] { solve(); });
+    }
+  });
+  connect(Beispiel, &QAbstractButton::clicked, this, [this] {
+    if (!inputHeldBack(this)) {
+      dispatch([this] { core_.BeispielClick(Beispiel); });
+    }
+  });
   FeldA->setKeyPressHandler(
       [this](char32_t& key) { dispatch([&] { core_.FeldAKeyPress(FeldA, key); }); });
 

@@ -1,6 +1,7 @@
 // A solve too large for the click, through the window: the same texts as a solve on one
 // thread, errors shown as from the click, and a cancel or the end of the program leaving FeldX
 // as it was, with no worker left running.
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -190,6 +191,14 @@ class LongSolveTest : public QObject {
       label = dialog->findChild<QLabel*>(QStringLiteral("LongOperationLabel"))->text();
       maximum =
           dialog->findChild<QProgressBar*>(QStringLiteral("LongOperationProgress"))->maximum();
+      // Assistive technology presses the buttons without input events: neither may start a
+      // command now (a second solve would resize the arrays the workers use, the example would
+      // write the table they read).
+      for (const char* name : {"Rechne", "Beispiel"}) {
+        QAccessibleInterface* accessible =
+            QAccessible::queryAccessibleInterface(window->findChild<QWidget*>(QLatin1String(name)));
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+      }
       auto* cancel = dialog->findChild<QPushButton*>(QStringLiteral("LongOperationCancel"));
       button = cancel->text();
       QTest::mouseClick(cancel, Qt::LeftButton);
@@ -204,6 +213,8 @@ class LongSolveTest : public QObject {
     QCOMPARE(button, QStringLiteral("Abbrechen"));
     QCOMPARE(maximum, LargeN);
     QVERIFY(solutionIsMarked(LargeN));
+    QCOMPARE(core().n(), LargeN);
+    QVERIFY(core().FeldA.cell(1, 1) != "1");
     QVERIFY(window->findChild<QWidget*>(QStringLiteral("LongOperationDialog")) == nullptr);
     QVERIFY(window->isEnabled());
   }
