@@ -181,23 +181,31 @@ class LongSolveTest : public QObject {
     poll.setInterval(20);
     QElapsedTimer clock;
     qint64 shownAfter = -1;
+    qint64 pressedAt = -1;
     connect(&poll, &QTimer::timeout, this, [&] {
       auto* dialog = window->findChild<QWidget*>(QStringLiteral("LongOperationDialog"));
-      if (dialog == nullptr || !dialog->isVisible() || shown) {
+      if (dialog == nullptr || !dialog->isVisible()) {
         return;
       }
-      shown = true;
-      shownAfter = clock.elapsed();
-      label = dialog->findChild<QLabel*>(QStringLiteral("LongOperationLabel"))->text();
-      maximum =
-          dialog->findChild<QProgressBar*>(QStringLiteral("LongOperationProgress"))->maximum();
-      // Assistive technology presses the buttons without input events: neither may start a
-      // command now (a second solve would resize the arrays the workers use, the example would
-      // write the table they read).
-      for (const char* name : {"Rechne", "Beispiel"}) {
-        QAccessibleInterface* accessible =
-            QAccessible::queryAccessibleInterface(window->findChild<QWidget*>(QLatin1String(name)));
-        accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+      if (!shown) {
+        shown = true;
+        shownAfter = clock.elapsed();
+        label = dialog->findChild<QLabel*>(QStringLiteral("LongOperationLabel"))->text();
+        maximum =
+            dialog->findChild<QProgressBar*>(QStringLiteral("LongOperationProgress"))->maximum();
+        // Assistive technology presses the buttons without input events (each click arrives
+        // 100 ms after the press): neither may start a command now. A second solve would
+        // resize the arrays the workers use, the example would write the table they read.
+        for (const char* name : {"Rechne", "Beispiel"}) {
+          QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(
+              window->findChild<QWidget*>(QLatin1String(name)));
+          accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        }
+        pressedAt = clock.elapsed();
+        return;
+      }
+      if (clock.elapsed() - pressedAt < 300) {
+        return;
       }
       auto* cancel = dialog->findChild<QPushButton*>(QStringLiteral("LongOperationCancel"));
       button = cancel->text();
