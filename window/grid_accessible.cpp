@@ -7,11 +7,9 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <vector>
 
-#include "window/spin_edit.h"
 #include "window/string_grid.h"
 
 namespace gauss {
@@ -166,65 +164,54 @@ class GridCellAccessible : public QAccessibleInterface,
   std::int32_t row_;
 };
 
-// The dimension selector is a line edit with arrow buttons; it is announced as a spin box with
-// a value: the value reading of its text, set through the selector's set value (clamped to
-// 1..10), so that a screen reader or an automation tool can set N as the arrows do.
-class SpinEditAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
- public:
-  explicit SpinEditAccessible(SpinEdit* spin) : QAccessibleWidget(spin, QAccessible::SpinBox) {}
+// The selection rectangle's extent along one axis, beside the table's lines on that axis.
+struct SelectionSpan {
+  std::int32_t first;
+  std::int32_t last;
+  std::int32_t fixed;
+  std::int32_t count;
 
-  void* interface_cast(QAccessible::InterfaceType t) override {
-    if (t == QAccessible::ValueInterface) {
-      return static_cast<QAccessibleValueInterface*>(this);
-    }
-    return QAccessibleWidget::interface_cast(t);
-  }
-
-  QVariant currentValue() const override { return spin()->value(); }
-  void setCurrentValue(const QVariant& value) override {
-    bool ok = false;
-    const double v = value.toDouble(&ok);
-    if (!ok || std::isnan(v)) {
-      return;
-    }
-    // Far outside 1..10 the set value clamps anyway; the bound keeps the conversion defined.
-    spin()->setValue(std::llround(std::clamp(v, -1e15, 1e15)));
-  }
-  QVariant maximumValue() const override { return DimensionSelector::MaxValue; }
-  QVariant minimumValue() const override { return DimensionSelector::MinValue; }
-  QVariant minimumStepSize() const override { return 1; }
-
- private:
-  SpinEdit* spin() const { return static_cast<SpinEdit*>(widget()); }
+  bool spansBody() const { return first == fixed && last == count - 1; }
 };
 
-QAccessibleInterface* accessibleFactory(const QString& key, QObject* object) {
-  // A widget still being constructed reports a base class name; the key names the class the
-  // object has become.
-  if (key == QLatin1String("gauss::StringGrid")) {
-    if (auto* grid = qobject_cast<StringGrid*>(object)) {
-      return new GridAccessible(grid);
-    }
-  }
-  // The main window is a plain QWidget, which Qt would announce as a filler, not a frame.
-  if (key == QLatin1String("gauss::TGauss")) {
-    if (auto* w = qobject_cast<QWidget*>(object); w != nullptr && w->isWindow()) {
-      return new QAccessibleWidget(w, QAccessible::Window);
-    }
-  }
-  // The "keine Lösung!" dialog is announced like a message box.
-  if (key == QLatin1String("gauss::ErrorDialogWindow")) {
-    if (auto* w = qobject_cast<QWidget*>(object)) {
-      return new QAccessibleWidget(w, QAccessible::AlertMessage);
-    }
-  }
-  if (key == QLatin1String("gauss::SpinEdit")) {
-    if (auto* spin = qobject_cast<SpinEdit*>(object)) {
-      return new SpinEditAccessible(spin);
-    }
-  }
-  return nullptr;
+SelectionSpan selectionSpan(const StringGrid& grid, Qt::Orientation axis) {
+  const CellRange s = grid.selection();
+  const TextTable& table = grid.table();
+  return axis == Qt::Horizontal
+             ? SelectionSpan{s.col0, s.col1, table.fixedCols(), table.colCount()}
+             : SelectionSpan{s.row0, s.row1, table.fixedRows(), table.rowCount()};
 }
+
+// A line along `axis` (a column along the horizontal one, a row along the vertical one) is
+// selected whole when the rectangle spans it and every body line across it. Lines are counted
+// in body coordinates, as the table reports them.
+class WholeLines {
+ public:
+  WholeLines(const StringGrid& grid, Qt::Orientation axis)
+      : along_(selectionSpan(grid, axis)),
+        spansAcross_(selectionSpan(grid, axis == Qt::Horizontal ? Qt::Vertical : Qt::Horizontal)
+                         .spansBody()) {}
+
+  // At most MaxListedSelection, in order.
+  QList<int> list() const {
+    QList<int> lines;
+    for (std::int64_t i = along_.first;
+         spansAcross_ && i <= along_.last && lines.size() < GridAccessible::MaxListedSelection;
+         ++i) {
+      lines.append(static_cast<int>(i - along_.fixed));
+    }
+    return lines;
+  }
+
+  bool contains(int index) const {
+    const std::int64_t line = std::int64_t{index} + along_.fixed;
+    return spansAcross_ && along_.first <= line && line <= along_.last;
+  }
+
+ private:
+  SelectionSpan along_;
+  bool spansAcross_;
+};
 
 // Forwards the grid's signals and its focus to the interface; destroyed with it, which ends
 // the connections.
@@ -248,14 +235,6 @@ class Relay : public QObject {
 };
 
 }  // namespace
-
-void installGridAccessibility() {
-  static const bool installed = [] {
-    QAccessible::installFactory(accessibleFactory);
-    return true;
-  }();
-  (void)installed;
-}
 
 QString cellPositionText(const StringGrid& grid, std::int32_t col, std::int32_t row) {
   return QStringLiteral("Zeile %1, Spalte %2")
@@ -525,47 +504,20 @@ int GridAccessible::selectedRowCount() const {
   return static_cast<int>(selectedRows().size());
 }
 
-// A whole row (column) is selected when the rectangle spans every body column (row).
 QList<int> GridAccessible::selectedColumns() const {
-  const CellRange s = grid()->selection();
-  const TextTable& table = grid()->table();
-  QList<int> columns;
-  if (s.row0 != table.fixedRows() || s.row1 != table.rowCount() - 1) {
-    return columns;
-  }
-  for (std::int64_t c = s.col0; c <= s.col1 && columns.size() < MaxListedSelection; ++c) {
-    columns.append(static_cast<int>(c - table.fixedCols()));
-  }
-  return columns;
+  return WholeLines(*grid(), Qt::Horizontal).list();
 }
 
 QList<int> GridAccessible::selectedRows() const {
-  const CellRange s = grid()->selection();
-  const TextTable& table = grid()->table();
-  QList<int> rows;
-  if (s.col0 != table.fixedCols() || s.col1 != table.colCount() - 1) {
-    return rows;
-  }
-  for (std::int64_t r = s.row0; r <= s.row1 && rows.size() < MaxListedSelection; ++r) {
-    rows.append(static_cast<int>(r - table.fixedRows()));
-  }
-  return rows;
+  return WholeLines(*grid(), Qt::Vertical).list();
 }
 
 bool GridAccessible::isColumnSelected(int column) const {
-  const CellRange s = grid()->selection();
-  const TextTable& table = grid()->table();
-  const std::int64_t col = std::int64_t{column} + table.fixedCols();
-  return s.row0 == table.fixedRows() && s.row1 == table.rowCount() - 1 && s.col0 <= col &&
-         col <= s.col1;
+  return WholeLines(*grid(), Qt::Horizontal).contains(column);
 }
 
 bool GridAccessible::isRowSelected(int row) const {
-  const CellRange s = grid()->selection();
-  const TextTable& table = grid()->table();
-  const std::int64_t r = std::int64_t{row} + table.fixedRows();
-  return s.col0 == table.fixedCols() && s.col1 == table.colCount() - 1 && s.row0 <= r &&
-         r <= s.row1;
+  return WholeLines(*grid(), Qt::Vertical).contains(row);
 }
 
 }  // namespace gauss

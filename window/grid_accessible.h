@@ -19,6 +19,8 @@
 // reports childCount() 2147483647; the cells beyond have no child index (indexOfChild -1) and
 // are reached through cellAt() only. Outside the counts cellAt() gives one invalid cell without
 // a table-cell interface, never nullptr, since Qt's AT-SPI bridge does not check for it.
+//
+// The accessibility factory (window/accessibility.h) gives every StringGrid this interface.
 #pragma once
 
 #include <QAccessibleWidget>
@@ -33,11 +35,6 @@
 namespace gauss {
 
 class StringGrid;
-
-// Installs the accessibility factory for StringGrid, SpinEdit, the main window TGauss and the
-// error dialog's window; idempotent. Called before the first of them exists, or Qt caches its
-// plain interface.
-void installGridAccessibility();
 
 // "Zeile 2, Spalte 3": a body cell's position as the table reports it, counted from 1.
 QString cellPositionText(const StringGrid& grid, std::int32_t col, std::int32_t row);

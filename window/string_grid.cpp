@@ -2,19 +2,20 @@
 // scroll-bar ranges from the counts and the viewport, and the table's change notifications.
 #include "window/string_grid.h"
 
+#include <QEvent>
 #include <QScrollBar>
 #include <algorithm>
 #include <string>
 #include <utility>
 
+#include "window/accessibility.h"
 #include "window/cell_editor.h"
-#include "window/grid_accessible.h"
 
 namespace gauss {
 
 StringGrid::StringGrid(TextTable& table, Options options, QWidget* parent)
     : QAbstractScrollArea(parent), table_(table), options_(options) {
-  installGridAccessibility();
+  installAccessibilityFactory();
   // Tab focus only: Qt gives a click's focus to the first parent with click focus, so a grid
   // with click focus would take it from a click on its own scroll bar. The grid takes a click's
   // focus itself, in mousePressEvent, where the click lands on its cells.

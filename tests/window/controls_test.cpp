@@ -25,9 +25,9 @@
 #include "solving/errors.h"
 #include "solving/gauss_core.h"
 #include "tests/window/modal_watcher.h"
+#include "window/accessibility.h"
 #include "window/error_dialog.h"
 #include "window/error_display.h"
-#include "window/grid_accessible.h"
 #include "window/pictures.h"
 #include "window/speed_button.h"
 #include "window/spin_edit.h"
@@ -136,7 +136,7 @@ class ControlsTest : public QObject {
 
 // The program installs its accessibility factory before any window exists; so do the tests.
 void ControlsTest::initTestCase() {
-  installGridAccessibility();
+  installAccessibilityFactory();
 }
 
 void ControlsTest::init() {

@@ -254,6 +254,70 @@ class GridAccessibleTest : public QObject {
     QCOMPARE(name(table->cellAt(4, 4)), QStringLiteral("1"));
   }
 
+  // A column counts as selected when the selection spans it and every body row, a row when it
+  // spans it and every body column; the keys make the selection as the user does.
+  void wholeRowsAndColumnsOfTheSelection() {
+    using Keys = QList<std::pair<Qt::Key, Qt::KeyboardModifiers>>;
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+    const Qt::KeyboardModifiers shiftCtrl = Qt::ShiftModifier | Qt::ControlModifier;
+    const struct {
+      const char* name;
+      bool vector;   // FeldX's shape, one body column, instead of FeldA's
+      int col, row;  // where the selection starts
+      Keys keys;
+      QList<int> rows, columns;
+    } cases[] = {
+        {"FeldA rows 2 and 3",
+         false,
+         1,
+         2,
+         {{Qt::Key_Down, shift}, {Qt::Key_End, shift}},
+         {1, 2},
+         {}},
+        {"FeldA columns 4 and 5",
+         false,
+         4,
+         1,
+         {{Qt::Key_Right, shift}, {Qt::Key_End, shiftCtrl}},
+         {},
+         {3, 4}},
+        {"FeldA whole body",
+         false,
+         1,
+         1,
+         {{Qt::Key_End, shiftCtrl}},
+         {0, 1, 2, 3, 4},
+         {0, 1, 2, 3, 4}},
+        {"FeldA block inside",
+         false,
+         2,
+         2,
+         {{Qt::Key_Right, shift}, {Qt::Key_Down, shift}},
+         {},
+         {}},
+        {"FeldX one cell", true, 1, 3, {}, {2}, {}},
+        {"FeldX whole column", true, 1, 1, {{Qt::Key_End, shiftCtrl}}, {0, 1, 2, 3, 4}, {0}},
+    };
+    for (const auto& c : cases) {
+      GridWindow w(c.vector ? vectorTable("X") : coefficientTable(),
+                   c.vector ? StringGrid::Options{.horizontalScrollBar = false}
+                            : StringGrid::Options{.editing = true, .tabs = true});
+      w.grid->setCurrentCell(c.col, c.row);
+      for (const auto& [key, modifiers] : c.keys) {
+        QTest::keyClick(w.grid, key, modifiers);
+      }
+      QAccessibleTableInterface* table = w.tableIface();
+      QVERIFY2(table->selectedRows() == c.rows, c.name);
+      QVERIFY2(table->selectedColumns() == c.columns, c.name);
+      QVERIFY2(table->selectedRowCount() == c.rows.size(), c.name);
+      QVERIFY2(table->selectedColumnCount() == c.columns.size(), c.name);
+      for (int i = -1; i <= 5; ++i) {
+        QVERIFY2(table->isRowSelected(i) == c.rows.contains(i), c.name);
+        QVERIFY2(table->isColumnSelected(i) == c.columns.contains(i), c.name);
+      }
+    }
+  }
+
   void theMainWindowsControlsHaveGermanNamesAndRoles() {
     TGauss window([] { return QStringLiteral(","); });
     window.showCentred();
