@@ -1,6 +1,7 @@
 // Long work in the window, offscreen: the main window takes no input while it runs but keeps
 // its focus, its open cell editor and its close command; the progress dialog appears only
 // after its delay, and each way of ending gives its own result.
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -10,6 +11,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QtTest>
 #include <csignal>
@@ -121,6 +123,42 @@ struct TimedWork {
   }
 };
 
+// The dialog as assistive technology sees it: role and name of the window and of each child,
+// with the value of a control that has one.
+QStringList accessibleView(QWidget* dialog) {
+  QStringList view;
+  const auto describe = [&view](QAccessibleInterface* a) {
+    QString role;
+    switch (a->role()) {
+      case QAccessible::Dialog:
+        role = QStringLiteral("dialog");
+        break;
+      case QAccessible::StaticText:
+        role = QStringLiteral("label");
+        break;
+      case QAccessible::ProgressBar:
+        role = QStringLiteral("progress bar");
+        break;
+      case QAccessible::PushButton:
+        role = QStringLiteral("button");
+        break;
+      default:
+        role = QString::number(a->role());
+    }
+    QString entry = role + QLatin1Char(' ') + a->text(QAccessible::Name);
+    if (QAccessibleValueInterface* value = a->valueInterface()) {
+      entry += QLatin1Char(' ') + value->currentValue().toString();
+    }
+    view << entry;
+  };
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(dialog);
+  describe(window);
+  for (int i = 0; i < window->childCount(); ++i) {
+    describe(window->child(i));
+  }
+  return view;
+}
+
 // Safety net: no test may hang on a loop that never ends.
 constexpr qint64 GiveUpMs = 5000;
 
@@ -151,6 +189,7 @@ class LongOperationTest : public QObject {
   void terminationSignalQuits();
   void inputIsHeldBackAndComesBackAfterwards();
   void focusAndOpenEditorSurvive();
+  void hintOfTheMainWindowIsTakenAway();
   void errorOfAStepReachesTheCaller();
   void largePasteRunsInStepsSmallPasteAtOnce_data();
   void largePasteRunsInStepsSmallPasteAtOnce();
@@ -199,6 +238,7 @@ void LongOperationTest::dialogAppearsAfterTheDelay() {
   Qt::WindowModality modality = Qt::ApplicationModal;
   QWidget* transientFor = nullptr;
   bool closeBox = false;
+  QStringList accessible;
   TimedWork work;
   work.act = [&](qint64 ms, int& progress) {
     progress = 42;
@@ -220,6 +260,7 @@ void LongOperationTest::dialogAppearsAfterTheDelay() {
     for (const QPushButton* b : dialog->findChildren<QPushButton*>()) {
       buttons << b->text();
     }
+    accessible = accessibleView(dialog);
     modality = dialog->windowModality();
     transientFor = dialog->parentWidget();
     closeBox = dialog->windowFlags().testFlag(Qt::WindowCloseButtonHint);
@@ -238,6 +279,16 @@ void LongOperationTest::dialogAppearsAfterTheDelay() {
   QCOMPARE(accessibleName, QStringLiteral("Fortschritt"));
   QCOMPARE(buttons, cancellable ? QStringList{QStringLiteral("Abbrechen")} : QStringList{});
   QCOMPARE(closeBox, cancellable);
+  // What a screen reader finds in the dialog: the window, the label, the bar with its value,
+  // and the button.
+  QStringList expectedAccessible = {
+      QStringLiteral("dialog Gaussverfahren für lineare Gleichungssysteme"),
+      QStringLiteral("label Gleichungssystem wird gelöst …"),
+      QStringLiteral("progress bar Fortschritt 42")};
+  if (cancellable) {
+    expectedAccessible << QStringLiteral("button Abbrechen");
+  }
+  QCOMPARE(accessible, expectedAccessible);
   // Acts modal through the input guard, but is not modal for Qt, which would then refuse the
   // main window's close command.
   QCOMPARE(modality, Qt::NonModal);
@@ -398,6 +449,33 @@ void LongOperationTest::focusAndOpenEditorSurvive() {
   QCOMPARE(main->table.cell(2, 1), std::string("5"));
   press(Qt::Key_3);
   QCOMPARE(main->table.cell(2, 1), std::string("53"));
+}
+
+void LongOperationTest::hintOfTheMainWindowIsTakenAway() {
+  const auto hintShown = [] {
+    for (const QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->windowType() == Qt::ToolTip && w->isVisible()) {
+        return true;
+      }
+    }
+    return false;
+  };
+  bool shownMeanwhile = false;
+  TimedWork work;
+  work.act = [&](qint64 ms, int&) {
+    if (work.calls == 1) {
+      // As a hint timer that started before the work would.
+      QToolTip::showText(main->button->mapToGlobal(QPoint(2, 2)), QStringLiteral("Standardaufgabe"),
+                         main->button);
+      shownMeanwhile = hintShown();
+      return false;
+    }
+    return !hintShown() || ms > GiveUpMs;
+  };
+  QCOMPARE(work.run(main.get()), LongOperationEnd::Finished);
+  QVERIFY(shownMeanwhile);
+  QVERIFY(work.lastCallMs < 100);
+  QVERIFY(!hintShown());
 }
 
 void LongOperationTest::errorOfAStepReachesTheCaller() {
