@@ -17,7 +17,7 @@
 #include "solving/solve.h"
 #include "window/error_display.h"
 #include "window/frame_extents.h"
-#include "window/grid_accessible.h"
+#include "window/accessibility.h"
 #include "window/long_operation.h"
 #include "window/pictures.h"
 #include "window/speed_button.h"
@@ -118,7 +118,7 @@ TGauss::TGauss(LocaleSettings::Source decimalPoint, QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
       localeSettings_(core_.decimalSeparator(), std::move(decimalPoint)) {
-  installGridAccessibility();
+  installAccessibilityFactory();
   setObjectName(QStringLiteral("Gauss"));
   errorDialog_.setMainWindow(this);
   setWindowTitle(QStringLiteral("Gaussverfahren für lineare Gleichungssysteme"));
