@@ -13,6 +13,11 @@
 //
 // Keys, mouse, input methods and the context menu behave as in a one-line text box; assistive
 // technology sees an editable text (offsets there count UTF-16 units, as Qt's do).
+//
+// The text, the caret and undo are CellEditorText's (window/cell_editor_text.h); the widget's
+// view and painting are in cell_editor.cpp, its input (keys, input methods, mouse, menu, drops)
+// in cell_editor_input.cpp, what assistive technology sees in cell_editor_accessible.cpp. The
+// cell's text on screen, which the grid draws the same way, is window/cell_text.h.
 #pragma once
 
 #include <QBasicTimer>
@@ -24,28 +29,12 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
-class QPainter;
-class QTextLayout;
+#include "window/cell_editor_text.h"
+
+class QAccessibleInterface;
 
 namespace gauss {
-
-// A cell's text on screen, shared by the grid and its editor so that an editor opening or
-// closing over a cell leaves every glyph where it was: one line from CellTextMargin pixels
-// inside the cell's top-left corner, control characters (tab, line break) shown as blanks.
-inline constexpr int CellTextMargin = 2;
-// At most this much of a text is laid out: more than a cell shows of characters of any width
-// (a cell is 64 pixels wide), and a bounded cost for any length.
-inline constexpr std::size_t MaxLaidOutBytes = 1024;
-
-// The text from byte `from` on, up to MaxLaidOutBytes and cut at a character, as shown.
-//   shownText("1\t2", 0) -> "1 2"
-QString shownText(std::string_view utf8, std::size_t from = 0);
-// Lays a shown text out as one line at the origin, in the layout's font.
-void layOutCellLine(QTextLayout& layout);
-// Draws a shown text into the cell rectangle `cell` in the painter's pen, clipped to the cell.
-void drawCellText(QPainter& p, const QRect& cell, const QString& shown);
 
 class CellEditor : public QWidget {
   Q_OBJECT
@@ -54,19 +43,19 @@ class CellEditor : public QWidget {
   explicit CellEditor(QWidget* parent = nullptr);
   ~CellEditor() override;
 
-  const std::string& text() const { return text_; }
+  const std::string& text() const { return model_.text(); }
   // Replaces the text as it is loaded, not as an edit: the caret after the last character, no
   // selection, nothing to undo, no edited().
   void setText(std::string text);
 
-  std::size_t cursorPosition() const { return cursor_; }
+  std::size_t cursorPosition() const { return model_.cursor(); }
   // Moves the caret; with `mark` the selection reaches from its anchor to the new position.
   void setCursorPosition(std::size_t pos, bool mark = false);
   void setSelection(std::size_t anchor, std::size_t cursor);
-  bool hasSelectedText() const { return cursor_ != anchor_; }
-  std::size_t selectionStart() const;
-  std::size_t selectionEnd() const;
-  std::string selectedText() const;
+  bool hasSelectedText() const { return model_.hasSelection(); }
+  std::size_t selectionStart() const { return model_.selectionStart(); }
+  std::size_t selectionEnd() const { return model_.selectionEnd(); }
+  std::string selectedText() const { return model_.selectedText(); }
   void selectAll();
   void home(bool mark);
   void end(bool mark);
@@ -83,8 +72,8 @@ class CellEditor : public QWidget {
   void paste(QClipboard::Mode mode = QClipboard::Clipboard);
   void undo();
   void redo();
-  bool isUndoAvailable() const { return !undo_.empty(); }
-  bool isRedoAvailable() const { return !redo_.empty(); }
+  bool isUndoAvailable() const { return model_.isUndoAvailable(); }
+  bool isRedoAvailable() const { return model_.isRedoAvailable(); }
 
   // The byte shown first at the left edge; 0 until the caret has moved the view.
   std::size_t firstShownPosition() const { return scroll_; }
@@ -102,14 +91,6 @@ class CellEditor : public QWidget {
   void edited();
 
  private:
-  struct Edit {
-    std::size_t pos = 0;
-    std::string removed;
-    std::string inserted;
-    std::size_t cursorBefore = 0;
-    std::size_t anchorBefore = 0;
-    bool typing = false;
-  };
   enum class Step { Character, Word };
 
   void paintEvent(QPaintEvent* e) override;
@@ -131,8 +112,8 @@ class CellEditor : public QWidget {
 
   void apply(std::size_t from, std::size_t to, std::string_view utf8, bool typing);
   void moveTo(std::size_t pos, bool mark);
+  void selectFrom(std::size_t anchor, std::size_t cursor);
   void afterCaretMove();
-  std::size_t charStart(std::size_t pos) const;
   std::size_t nextPosition(std::size_t pos, Step step) const;
   std::size_t previousPosition(std::size_t pos, Step step) const;
   // The end of the shown window that starts at `begin`.
@@ -146,19 +127,19 @@ class CellEditor : public QWidget {
   void restartBlink();
   void notifyCursor() const;
 
-  std::string text_;
-  std::size_t cursor_ = 0;
-  std::size_t anchor_ = 0;
+  CellEditorText model_;
   std::size_t scroll_ = 0;
   QString preedit_;
   int preeditCursor_ = 0;
-  std::vector<Edit> undo_;
-  std::vector<Edit> redo_;
   bool selecting_ = false;
   bool caretShown_ = true;
   QBasicTimer blinkTimer_;
   QBasicTimer tripleClick_;
   QPoint doubleClickPos_;
 };
+
+// The editor's interface for assistive technology (window/cell_editor_accessible.cpp), as a
+// factory for QAccessible::installFactory; nullptr for any other object.
+QAccessibleInterface* cellEditorAccessible(const QString& className, QObject* object);
 
 }  // namespace gauss

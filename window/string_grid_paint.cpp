@@ -5,7 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-#include "window/cell_editor.h"
+#include "window/cell_text.h"
 #include "window/string_grid.h"
 
 namespace gauss {

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "window/cell_editor.h"
+#include "window/cell_text.h"
 
 using gauss::CellEditor;
 

@@ -13,6 +13,7 @@
 
 #include "tests/window/grid_fixture.h"
 #include "window/cell_editor.h"
+#include "window/cell_text.h"
 #include "window/string_grid.h"
 
 using gauss::CellEditor;
