@@ -19,7 +19,7 @@ class ErrorDialogWindow : public QDialog {
  public:
   explicit ErrorDialogWindow(QWidget* owner);
 
- protected:
+ private:
   void showEvent(QShowEvent* event) override;
 };
 

@@ -219,7 +219,7 @@ class Relay : public QObject {
  public:
   explicit Relay(std::function<void()> focusIn) : focusIn_(std::move(focusIn)) {}
 
- protected:
+ private:
   bool eventFilter(QObject* watched, QEvent* e) override {
     if (e->type() == QEvent::FocusIn) {
       // Qt announces the grid itself right after its focus-in event; the current cell comes
@@ -230,7 +230,6 @@ class Relay : public QObject {
     return QObject::eventFilter(watched, e);
   }
 
- private:
   std::function<void()> focusIn_;
 };
 

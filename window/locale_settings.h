@@ -35,10 +35,9 @@ class LocaleSettings : public QObject {
 
   void refresh();
 
- protected:
+ private:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
- private:
   DecimalSeparator& separator_;
   Source source_;
 };

@@ -15,9 +15,9 @@
 #include <algorithm>
 
 #include "solving/solve.h"
+#include "window/accessibility.h"
 #include "window/error_display.h"
 #include "window/frame_extents.h"
-#include "window/accessibility.h"
 #include "window/long_operation.h"
 #include "window/pictures.h"
 #include "window/speed_button.h"
@@ -48,7 +48,7 @@ class ButtonHint : public QObject {
     button->installEventFilter(this);
   }
 
- protected:
+ private:
   bool eventFilter(QObject* watched, QEvent* event) override {
     switch (event->type()) {
       case QEvent::Enter:
@@ -66,22 +66,24 @@ class ButtonHint : public QObject {
     return QObject::eventFilter(watched, event);
   }
 
- private:
   QWidget* button_;
   QTimer timer_;
 };
 
-constexpr const char* DesignFamily = "MS Sans Serif";
+// The face the controls' places and sizes were measured with.
+constexpr const char* PreferredFamily = "MS Sans Serif";
 
 QFont windowFont(int pixelSize, bool bold) {
   QFont font(windowFontFamily());
   font.setStyleHint(QFont::SansSerif);
-  // Pixel sizes are character heights at 96 dpi, as the layout was drawn.
+  // Pixel sizes, not points: the controls stand at fixed pixel places, so the text keeps its
+  // pixel size whatever resolution the desktop reports.
   font.setPixelSize(pixelSize);
   font.setBold(bold);
-  // The stand-in faces run wider than the design face: at full width "Anzahl der Gleichungen"
-  // would reach under the selector. Condensed to 87 % it is 193 px wide, as designed.
-  if (font.family() != QLatin1String(DesignFamily)) {
+  // The stand-in faces run wider than the preferred one: at full width Label2's "Anzahl der
+  // Gleichungen", from x 16, would reach under the selector at x 216. Condensed to 87 % it is
+  // 193 px wide and ends before it.
+  if (font.family() != QLatin1String(PreferredFamily)) {
     font.setStretch(QFont::SemiCondensed);
   }
   return font;
@@ -103,7 +105,7 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QPoint
 QString windowFontFamily() {
   static const QString family = [] {
     for (const QString& candidate :
-         {QString::fromLatin1(DesignFamily), QStringLiteral("DejaVu Sans")}) {
+         {QString::fromLatin1(PreferredFamily), QStringLiteral("DejaVu Sans")}) {
       if (QFontDatabase::hasFamily(candidate)) {
         return candidate;
       }
@@ -129,7 +131,8 @@ TGauss::TGauss(LocaleSettings::Source decimalPoint, QWidget* parent)
   setAutoFillBackground(true);
   setFont(windowFont(11, false));
 
-  // Created in the order of the stored layout, which is also the stacking order.
+  // The order of creation is the order of the window's children: the stacking order, and the
+  // order in which assistive technology lists the controls.
   LabelMal = makeLabel(this, "LabelMal", QStringLiteral("*"), {392, 144}, 24);
   Label1 = makeLabel(this, "Label1", QStringLiteral("="), {592, 144}, 24);
   Label2 = makeLabel(this, "Label2", QStringLiteral("Anzahl der Gleichungen"), {16, 296}, 16);

@@ -69,7 +69,8 @@ class TGauss : public QWidget {
 };
 
 // The face every text of the window uses: "MS Sans Serif" where it is installed, otherwise a
-// sans-serif face (DejaVu Sans on Debian), which the window condenses to the design's widths.
+// sans-serif face (DejaVu Sans on Debian), which the window condenses so that every label
+// ends before the control beside it.
 QString windowFontFamily();
 
 }  // namespace gauss

@@ -17,7 +17,7 @@ namespace {
 // The calculator on a grid of 16 x 16 units. Each shape's edges are rounded to whole device
 // pixels and nothing is smoothed, so at any size every edge is sharp; the outline and the lit
 // and shaded edges stay one unit wide up to 3 px a unit, then grow slowly, so that a larger
-// rendering shows finer lines than the 16 px design enlarged.
+// rendering shows finer lines than the 16 px picture enlarged.
 QImage drawCalculator(int side) {
   QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);

@@ -1,7 +1,7 @@
 // The pictures the window draws itself: the calculator on the solve button and the program's
 // icon (a pocket computer), from the installed icon theme's drawing.
 //
-//   calculatorPicture().pixmap(QSize(16, 16), 1.0)  -> 16 x 16 px, the 16-colour design
+//   calculatorPicture().pixmap(QSize(16, 16), 1.0)  -> 16 x 16 px in 16 colours, one unit a pixel
 //   calculatorPicture().pixmap(QSize(16, 16), 2.0)  -> 32 x 32 px drawn for that resolution:
 //                                                      one-pixel outline and edges, no smoothing
 #pragma once

@@ -20,10 +20,6 @@ void SpeedButton::setPicture(const QIcon& picture, QSize size) {
   update();
 }
 
-QIcon SpeedButton::picture() const {
-  return picture_;
-}
-
 QSize SpeedButton::sizeHint() const {
   QStyleOptionButton option;
   option.initFrom(this);

@@ -17,13 +17,11 @@ class SpeedButton : public QAbstractButton {
   // device pixel ratio whenever the button is painted, so a picture that is drawn for each
   // resolution (calculatorPicture()) stays sharp on any screen.
   void setPicture(const QIcon& picture, QSize size = QSize(16, 16));
-  QIcon picture() const;
   QSize sizeHint() const override;
 
- protected:
+ private:
   void paintEvent(QPaintEvent* event) override;
 
- private:
   QIcon picture_;
   QSize pictureSize_{16, 16};
 };

@@ -48,7 +48,9 @@ class SpinEdit : public QWidget {
   QRect upButtonRect() const;
   QRect downButtonRect() const;
 
- protected:
+ private:
+  enum class Arrow { None, Up, Down };
+
   bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -56,9 +58,6 @@ class SpinEdit : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
-
- private:
-  enum class Arrow { None, Up, Down };
 
   void initStyleOption(QStyleOptionSpinBox* option) const;
   void measureFrameInsets();

@@ -105,7 +105,7 @@ class ControlsTest : public QObject {
 
   void speedButtonClicksOnReleaseAndTakesNoFocus();
   void picturesAreBuiltIn();
-  void calculatorIsTheDesignAtOnePixelAUnit();
+  void calculatorAtOnePixelAUnit();
   void calculatorStaysSharpOnDenserScreens_data();
   void calculatorStaysSharpOnDenserScreens();
   void speedButtonDrawsThePictureAtTheScreensResolution();
@@ -535,17 +535,17 @@ void ControlsTest::picturesAreBuiltIn() {
 
 namespace {
 
-// The solve button's calculator as designed in 16 colours, one character a pixel: a light grey
+// The solve button's calculator in 16 colours, one character a pixel: a light grey
 // body lit from the top left (W) with a grey shadow edge (D) in a black outline, a black display
 // with two cyan dots, four rows of black keys and the wide red key; "." is transparent.
-constexpr const char* CalculatorDesign[16] = {
+constexpr const char* CalculatorPixels[16] = {
     "..KKKKKKKKKKKK..", "..KWWWWWWWWWSK..", "..KWKKKKKKKKDK..", "..KWKKKKCKCKDK..",
     "..KWKKKKKKKKDK..", "..KWSSSSSSSSDK..", "..KWSSSSSSSSDK..", "..KWKKSKKSKKDK..",
     "..KWSSSSSSSSDK..", "..KWKKSKKSKKDK..", "..KWSSSSSSSSDK..", "..KWKKSKKSKKDK..",
     "..KWSSSSSSSSDK..", "..KWKKSRRRRRDK..", "..KSDDDDDDDDDK..", "..KKKKKKKKKKKK..",
 };
 
-QRgb designColour(char c) {
+QRgb pixelColour(char c) {
   switch (c) {
     case 'K':
       return qRgb(0, 0, 0);
@@ -570,22 +570,22 @@ QImage argb(const QPixmap& pixmap) {
 
 }  // namespace
 
-void ControlsTest::calculatorIsTheDesignAtOnePixelAUnit() {
+void ControlsTest::calculatorAtOnePixelAUnit() {
   const QImage image = argb(calculatorPicture().pixmap(QSize(16, 16), 1.0));
   QCOMPARE(image.size(), QSize(16, 16));
   for (int y = 0; y < 16; ++y) {
     for (int x = 0; x < 16; ++x) {
-      const char c = CalculatorDesign[y][x];
+      const char c = CalculatorPixels[y][x];
       QVERIFY2(
-          image.pixel(x, y) == designColour(c),
+          image.pixel(x, y) == pixelColour(c),
           qPrintable(QStringLiteral("%1,%2 is not %3").arg(x).arg(y).arg(QChar::fromLatin1(c))));
     }
   }
 }
 
-// On a denser screen the calculator is drawn for that screen: every pixel one of the design's
+// On a denser screen the calculator is drawn for that screen: every pixel one of the picture's
 // colours (no smoothing, so every edge is sharp), an outline one device pixel wide, so finer
-// than two screen pixels, and so not the 16 px design enlarged. Disabled, it is embossed.
+// than two screen pixels, and so not the 16 px picture enlarged. Disabled, it is embossed.
 void ControlsTest::calculatorStaysSharpOnDenserScreens_data() {
   QTest::addColumn<qreal>("ratio");
   QTest::newRow("1.5") << 1.5;
@@ -603,7 +603,7 @@ void ControlsTest::calculatorStaysSharpOnDenserScreens() {
 
   QSet<QRgb> palette;
   for (const char c : QByteArrayLiteral(".KWSDCR")) {
-    palette.insert(designColour(c));
+    palette.insert(pixelColour(c));
   }
   for (int y = 0; y < side; ++y) {
     for (int x = 0; x < side; ++x) {
@@ -619,8 +619,8 @@ void ControlsTest::calculatorStaysSharpOnDenserScreens() {
     ++x;
   }
   QCOMPARE(x, qRound(2 * ratio));
-  QCOMPARE(image.pixel(x, y), designColour('K'));
-  QCOMPARE(image.pixel(x + 1, y), designColour('W'));
+  QCOMPARE(image.pixel(x, y), pixelColour('K'));
+  QCOMPARE(image.pixel(x + 1, y), pixelColour('W'));
 
   const QImage enlarged = argb(calculatorPicture().pixmap(QSize(16, 16), 1.0))
                               .scaled(side, side, Qt::IgnoreAspectRatio, Qt::FastTransformation);
@@ -633,7 +633,7 @@ void ControlsTest::calculatorStaysSharpOnDenserScreens() {
       embossed.insert(disabled.pixel(xx, yy));
     }
   }
-  QCOMPARE(embossed, (QSet<QRgb>{designColour('.'), designColour('D'), designColour('W')}));
+  QCOMPARE(embossed, (QSet<QRgb>{pixelColour('.'), pixelColour('D'), pixelColour('W')}));
 }
 
 // The button takes the picture at its own device pixel ratio when it paints, pixel for pixel.

@@ -156,7 +156,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(cell("FeldA", 1, 1), "7");
   }
 
-  void geometryIsTheStoredLayout_data() {
+  void controlsSitAtTheirPlaces_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("geometry");
     QTest::newRow("FeldA") << "FeldA" << QRect(16, 16, 361, 250);
@@ -166,7 +166,7 @@ class MainWindowTest : public QObject {
     QTest::newRow("Rechne") << "Rechne" << QRect(352, 296, 25, 33);
     QTest::newRow("Beispiel") << "Beispiel" << QRect(424, 296, 81, 33);
   }
-  void geometryIsTheStoredLayout() {
+  void controlsSitAtTheirPlaces() {
     QFETCH(QString, name);
     QFETCH(QRect, geometry);
     QCOMPARE(control<QWidget>(name.toLatin1().constData())->geometry(), geometry);
@@ -184,7 +184,7 @@ class MainWindowTest : public QObject {
     const QRect frame = window->frameGeometry();
     QCOMPARE(frame.left(), std::max(0, (screen.width() - frame.width()) / 2));
     QCOMPARE(frame.top(), std::max(0, (screen.height() - frame.height()) / 2));
-    // The labels size themselves to their text at their stored places.
+    // The labels size themselves to their text at their places.
     const auto* mal = control<QLabel>("LabelMal");
     QCOMPARE(mal->pos(), QPoint(392, 144));
     QCOMPARE(mal->size(), mal->sizeHint());
@@ -193,7 +193,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(control<QLabel>("Label2")->text(), QStringLiteral("Anzahl der Gleichungen"));
     QCOMPARE(control<QLabel>("Label2")->font().pixelSize(), 16);
     QVERIFY(control<QLabel>("Label2")->font().bold());
-    // Whatever face stands in for the design's, the label must not run under the selector.
+    // Whatever face stands in for the preferred one, the label must not run under the selector.
     QVERIFY(control<QLabel>("Label2")->geometry().right() <
             control<QWidget>("SpinEditN")->geometry().left());
     QCOMPARE(control<QWidget>("Rechne")->focusPolicy(), Qt::NoFocus);
