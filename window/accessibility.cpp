@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "window/grid_accessible.h"
+#include "window/long_operation.h"
 #include "window/spin_edit.h"
 #include "window/string_grid.h"
 
@@ -33,7 +34,8 @@ class SpinEditAccessible : public QAccessibleWidget, public QAccessibleValueInte
   void setCurrentValue(const QVariant& value) override {
     bool ok = false;
     const double v = value.toDouble(&ok);
-    if (!ok || std::isnan(v)) {
+    // No dimension routine while a long command holds the window, as for typed text.
+    if (!ok || std::isnan(v) || inputHeldBack(spin())) {
       return;
     }
     // Far outside 1..10 the set value clamps anyway; the bound keeps the conversion defined.

@@ -8,6 +8,7 @@
 #include "window/cell_editor.h"
 #include "window/cell_editor_text.h"
 #include "window/cell_text.h"
+#include "window/long_operation.h"
 
 namespace gauss {
 
@@ -94,12 +95,22 @@ class CellEditorAccessible : public QAccessibleWidget,
     return {};
   }
 
-  void deleteText(int start, int end) override { editor()->replace(bytes(start), bytes(end), {}); }
+  // An edit writes the cell at once; while a long command reads the table on other threads,
+  // assistive technology may not write it any more than the keyboard may.
+  void deleteText(int start, int end) override {
+    if (!inputHeldBack(editor())) {
+      editor()->replace(bytes(start), bytes(end), {});
+    }
+  }
   void insertText(int offset, const QString& text) override {
-    editor()->replace(bytes(offset), bytes(offset), text.toStdString());
+    if (!inputHeldBack(editor())) {
+      editor()->replace(bytes(offset), bytes(offset), text.toStdString());
+    }
   }
   void replaceText(int start, int end, const QString& text) override {
-    editor()->replace(bytes(start), bytes(end), text.toStdString());
+    if (!inputHeldBack(editor())) {
+      editor()->replace(bytes(start), bytes(end), text.toStdString());
+    }
   }
 
  private:

@@ -17,6 +17,7 @@
 #include "solving/solve.h"
 #include "tests/window/modal_watcher.h"
 #include "window/main_window.h"
+#include "window/string_grid.h"
 
 using namespace gauss;
 using gauss::testing::ModalWatcher;
@@ -182,6 +183,11 @@ class LongSolveTest : public QObject {
     QElapsedTimer clock;
     qint64 shownAfter = -1;
     qint64 pressedAt = -1;
+    // An editor open on FeldA [1, 1]: the click on Rechne leaves it open.
+    auto* feldA = window->findChild<StringGrid*>(QStringLiteral("FeldA"));
+    feldA->setFocus();
+    QTest::keyClick(feldA, Qt::Key_F2);
+    QVERIFY(feldA->cellEditor() != nullptr);
     connect(&poll, &QTimer::timeout, this, [&] {
       auto* dialog = window->findChild<QWidget*>(QStringLiteral("LongOperationDialog"));
       if (dialog == nullptr || !dialog->isVisible()) {
@@ -201,6 +207,14 @@ class LongSolveTest : public QObject {
               window->findChild<QWidget*>(QLatin1String(name)));
           accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         }
+        // Nor may it write the open cell editor or set N.
+        QAccessible::queryAccessibleInterface(feldA->cellEditor())
+            ->editableTextInterface()
+            ->insertText(0, QStringLiteral("9"));
+        QAccessible::queryAccessibleInterface(
+            window->findChild<QWidget*>(QStringLiteral("SpinEditN")))
+            ->valueInterface()
+            ->setCurrentValue(4);
         pressedAt = clock.elapsed();
         return;
       }
@@ -222,7 +236,8 @@ class LongSolveTest : public QObject {
     QCOMPARE(maximum, LargeN);
     QVERIFY(solutionIsMarked(LargeN));
     QCOMPARE(core().n(), LargeN);
-    QVERIFY(core().FeldA.cell(1, 1) != "1");
+    QCOMPARE(core().FeldA.cell(1, 1), std::to_string(2 * LargeN) + ",5");
+    QVERIFY(feldA->cellEditor() != nullptr);
     QVERIFY(window->findChild<QWidget*>(QStringLiteral("LongOperationDialog")) == nullptr);
     QVERIFY(window->isEnabled());
   }
