@@ -3,12 +3,15 @@
 on its own Xvfb display, inside a private D-Bus session with its own accessibility bus, it
 finds the running program, presses "Beispiel" and "Rechne" through their actions, reads the
 solution 3, -2 and 1 from the cells of the solution table and the row and column headers, and
-checks that the current cell is announced as the focus and a changed cell's name.
+checks that the current cell is announced as the focus and a changed cell's name. Last it pastes
+a system of 2000 equations and presses "Rechne": the long solve's progress dialog must be a
+window of the program on the bus whose progress bar (with its value) and "Abbrechen" button a
+screen reader reaches, and pressing "Abbrechen" through its action must end the solve.
 
     gauss_atspi_e2e.py <path to gauss>
 
 Every step has a timeout; everything started is ended. Exit status 0 on success, 1 on a failed
-check, 77 (skipped) when Xvfb, D-Bus, the AT-SPI bus, pyatspi or xdotool are missing.
+check, 77 (skipped) when Xvfb, D-Bus, the AT-SPI bus, pyatspi, xdotool or xclip are missing.
 """
 import os
 import shutil
@@ -21,6 +24,14 @@ from xvfb_session import start_xvfb, stop, wait_for
 SKIP = 77
 BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 OVERALL_TIMEOUT = 120
+# The long solve: N = 2000 runs on worker threads behind a progress dialog. The program runs on
+# two processors, so that the solve lasts seconds however many the machine has and the dialog,
+# which appears after half a second, stays long enough to be looked at. (On a single processor
+# the window paints nothing while the solve runs: Qt's raster painting waits for a thread of the
+# pool that the solve holds.)
+LONG_N = 2000
+PROCESSORS = 2
+PROGRESS_CAPTION = "Gaussverfahren für lineare Gleichungssysteme"
 
 
 def outer(program):
@@ -91,6 +102,92 @@ def press(button):
     action.doAction(names.index("Press"))
 
 
+def put_on_clipboard(text):
+    """Makes xclip the owner of the clipboard with `text`; it serves every request (the large
+    ones in increments) until another client takes the clipboard over."""
+    clip = subprocess.Popen(["xclip", "-selection", "clipboard", "-i"], stdin=subprocess.PIPE,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    clip.communicate(text.encode(), timeout=20)
+
+
+def paste_into(table, pump):
+    """Ctrl+V into the table's first body cell: the cell is focused through AT-SPI, the keys come
+    from the keyboard (xdotool), as a user's would."""
+    import pyatspi
+    first = table.queryTable().getAccessibleAt(0, 0)
+    first.queryComponent().grabFocus()
+    wait_for(lambda: first.getState().contains(pyatspi.STATE_FOCUSED), 10,
+             f"the focus in {table.name!r}", pump)
+    subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+v"], timeout=10)
+
+
+def progress_dialog(application):
+    """The long operation's dialog among the program's windows, or None."""
+    for i in range(application.childCount):
+        child = application.getChildAtIndex(i)
+        if child is not None and child.getRoleName() == "dialog" and \
+                find(child, "progress bar", "Fortschritt") is not None:
+            return child
+    return None
+
+
+def long_solve(application, window, controls, pump, check, app):
+    """A system of LONG_N equations (strictly diagonally dominant, so the elimination runs
+    through every column) pasted into FeldA and FeldB, then "Rechne": while it is solved, the
+    progress dialog is a window a screen reader finds, with the progress bar, its value and the
+    button "Abbrechen", whose press action stops the solve and leaves the solution table as it
+    was."""
+    import pyatspi
+    spin = find(window, "spin button", "Anzahl der Gleichungen")
+    # The text, not the value: the value is clamped to 1..10 as the arrow buttons are.
+    spin.getChildAtIndex(0).queryEditableText().setTextContents(str(LONG_N))
+    a_table, b_table = controls["Koeffizienten A"], controls["rechte Seite b"]
+    x_table = controls["Lösung x"].queryTable()
+    wait_for(lambda: a_table.queryTable().nRows == LONG_N and x_table.nRows == LONG_N, 10,
+             f"tables for N = {LONG_N}", pump)
+
+    last = LONG_N - 1
+    put_on_clipboard("\n".join("\t".join("4000" if c == r else "1" for c in range(LONG_N))
+                               for r in range(LONG_N)) + "\n")
+    paste_into(a_table, pump)
+    wait_for(lambda: a_table.queryTable().getAccessibleAt(last, last).name == "4000", 60,
+             f"the {LONG_N} x {LONG_N} block in FeldA", pump)
+    put_on_clipboard("\n".join("1" for _ in range(LONG_N)) + "\n")
+    paste_into(b_table, pump)
+    wait_for(lambda: b_table.queryTable().getAccessibleAt(last, 0).name == "1", 30,
+             "the right-hand side in FeldB", pump)
+    print(f"pasted a system of {LONG_N} equations")
+
+    shown_before = x_table.getAccessibleAt(0, 0).name
+    press(controls["löse das Gleichungssystem"])
+    dialog = wait_for(lambda: progress_dialog(application), 20, "the progress dialog", pump)
+    print(f"progress dialog: {dialog.getRoleName()} {dialog.name!r} ({dialog.description!r})")
+    check(dialog.name == PROGRESS_CAPTION, f"the progress dialog is called {dialog.name!r}")
+    check(dialog.description == "Gleichungssystem wird gelöst …",
+          f"the progress dialog says {dialog.description!r}")
+    bar = find(dialog, "progress bar", "Fortschritt")
+    value = bar.queryValue()
+    print(f"Fortschritt: {value.currentValue} in {value.minimumValue}..{value.maximumValue}")
+    check((value.minimumValue, value.maximumValue) == (0, LONG_N),
+          f"the progress bar runs over 0..{LONG_N}")
+    check(0 <= value.currentValue <= LONG_N, f"the progress value {value.currentValue}")
+    cancel = find(dialog, "push button", "Abbrechen")
+    check(cancel is not None, "the progress dialog has a button Abbrechen")
+    if cancel is None:
+        dump(dialog)
+        return
+    check(cancel.getState().contains(pyatspi.STATE_SHOWING),
+          "Abbrechen is showing")
+    press(cancel)
+    wait_for(lambda: progress_dialog(application) is None, 20, "the dialog to go after Abbrechen",
+             pump)
+    check(app.poll() is None, "the program is still running after Abbrechen")
+    # Cancelled: FeldX keeps what it showed, the first solve's 3.
+    shown = x_table.getAccessibleAt(0, 0).name
+    print(f"after Abbrechen: FeldX row 1 shows {shown!r}, before {shown_before!r}")
+    check(shown == shown_before, f"a cancelled solve changed FeldX row 1 to {shown!r}")
+
+
 def inside(program):
     import pyatspi
     from gi.repository import GLib
@@ -122,7 +219,8 @@ def inside(program):
 
         env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                    QT_ACCESSIBILITY="1", LANG="de_DE.UTF-8", LC_ALL="de_DE.UTF-8")
-        app = subprocess.Popen([program], env=env)
+        processors = ",".join(str(p) for p in sorted(os.sched_getaffinity(0))[:PROCESSORS])
+        app = subprocess.Popen(["taskset", "-c", processors, program], env=env)
 
         def on_event(event):
             try:
@@ -269,6 +367,11 @@ def inside(program):
                  "the focus event of the current cell", pump)
         check(cell.getState().contains(pyatspi.STATE_FOCUSED), "the current cell is focused")
         print(f"focus: table cell {cell.name!r} (Zeile 2, Spalte 3)")
+
+        if shutil.which("xclip") is None:
+            print("SKIP: the long solve check needs xclip")
+            return 1 if failures else SKIP
+        long_solve(application, window, controls, pump, check, app)
 
         check(app.poll() is None, "the program is still running")
     except AssertionError as e:
