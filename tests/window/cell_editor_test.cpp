@@ -15,12 +15,16 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QtTest>
+#include <memory>
 #include <string>
 
+#include "tests/window/modal_watcher.h"
 #include "window/cell_editor.h"
 #include "window/cell_text.h"
 
 using gauss::CellEditor;
+using gauss::testing::ModalWatcher;
+using gauss::testing::noUnexpectedModal;
 
 namespace {
 
@@ -75,7 +79,16 @@ struct Pair {
 class CellEditorTest : public QObject {
   Q_OBJECT
 
+  std::unique_ptr<ModalWatcher> modals;
+
  private slots:
+  // A dialog that nothing expected fails the test instead of blocking it.
+  void init() { modals = std::make_unique<ModalWatcher>(ModalWatcher::Unexpected); }
+  void cleanup() {
+    QVERIFY(noUnexpectedModal(*modals));
+    modals.reset();
+  }
+
   void behavesAsALineEdit_data();
   void behavesAsALineEdit();
   void undoAndRedo();

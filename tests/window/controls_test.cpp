@@ -34,6 +34,7 @@
 
 using namespace gauss;
 using gauss::testing::ModalWatcher;
+using gauss::testing::noUnexpectedModal;
 using gauss::testing::SeenModal;
 
 Q_DECLARE_METATYPE(std::function<void()>)
@@ -132,6 +133,7 @@ class ControlsTest : public QObject {
   DecimalSeparator separator_;
   int changes_ = 0;
   std::unique_ptr<Rig> rig_;
+  std::unique_ptr<ModalWatcher> modals_;
 };
 
 // The program installs its accessibility factory before any window exists; so do the tests.
@@ -141,6 +143,9 @@ void ControlsTest::initTestCase() {
 
 void ControlsTest::init() {
   QVERIFY(QApplication::activeModalWidget() == nullptr);
+  // A dialog that nothing expected fails the test instead of blocking it; the tests that
+  // expect one watch for it themselves.
+  modals_ = std::make_unique<ModalWatcher>(ModalWatcher::Unexpected);
   selector_ = std::make_unique<DimensionSelector>();
   separator_.set(',');
   changes_ = 0;
@@ -154,6 +159,8 @@ void ControlsTest::cleanup() {
   rig_.reset();
   selector_.reset();
   QVERIFY2(QApplication::activeModalWidget() == nullptr, "a modal window was left open");
+  QVERIFY(noUnexpectedModal(*modals_));
+  modals_.reset();
 }
 
 // The filter decides per typed character; a refused one leaves text and selector untouched and

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "tests/window/grid_fixture.h"
+#include "tests/window/modal_watcher.h"
 #include "window/grid_accessible.h"
 #include "window/main_window.h"
 #include "window/speed_button.h"
@@ -20,36 +21,29 @@
 
 using namespace gauss;
 using gauss::testing::coefficientTable;
+using gauss::testing::GridWindow;
 using gauss::testing::MaxCount;
+using gauss::testing::ModalWatcher;
+using gauss::testing::noUnexpectedModal;
 using gauss::testing::vectorTable;
 
 class GridAccessibleTest : public QObject {
   Q_OBJECT
 
  private:
-  // A grid shown in an active window, with the keyboard focus.
-  struct GridWindow {
-    explicit GridWindow(TextTable t, StringGrid::Options options) : table(std::move(t)) {
-      grid = new StringGrid(table, options, &window);
-      grid->setGeometry(16, 16, 361, 250);
-      window.resize(400, 300);
-      window.show();
-      window.activateWindow();
-      active = QTest::qWaitForWindowActive(&window);
-      grid->setFocus();
-    }
-    QAccessibleInterface* iface() const { return QAccessible::queryAccessibleInterface(grid); }
-    QAccessibleTableInterface* tableIface() const { return iface()->tableInterface(); }
-    TextTable table;
-    QWidget window;
-    StringGrid* grid = nullptr;
-    bool active = false;
-  };
+  std::unique_ptr<ModalWatcher> modals;
 
   static QString name(QAccessibleInterface* iface) {
     return iface != nullptr ? iface->text(QAccessible::Name) : QStringLiteral("<none>");
   }
  private slots:
+  // A dialog that nothing expected fails the test instead of blocking it.
+  void init() { modals = std::make_unique<ModalWatcher>(ModalWatcher::Unexpected); }
+  void cleanup() {
+    QVERIFY(noUnexpectedModal(*modals));
+    modals.reset();
+  }
+
   void aTableOfBodyCellsWithHeaders() {
     TextTable t = coefficientTable();
     t.setCell(3, 2, "1,5");
@@ -196,7 +190,7 @@ class GridAccessibleTest : public QObject {
 
   void theCurrentCellIsTheFocusedChild() {
     GridWindow w(coefficientTable(), {.editing = true, .tabs = true});
-    QVERIFY(w.active);
+    QVERIFY(w.activated);
     QAccessibleTableInterface* table = w.tableIface();
     QCOMPARE(w.iface()->focusChild(), table->cellAt(0, 0));
     QVERIFY(table->cellAt(0, 0)->state().focused);

@@ -30,29 +30,12 @@ QClipboard* clipboard() {
 
 }  // namespace
 
-class GridClipboardTest : public QObject {
+class GridClipboardTest : public QObject, gauss::testing::MainWindowRig {
   Q_OBJECT
 
  private:
-  std::unique_ptr<TGauss> window;
-
-  StringGrid* grid(const char* name) {
-    auto* g = window->findChild<StringGrid*>(QString::fromLatin1(name));
-    if (g == nullptr) {
-      qFatal("no grid %s", name);
-    }
-    return g;
-  }
-  const TextTable& table(const char* name) {
-    const GaussCore& core = window->core();
-    const std::string_view n = name;
-    return n == "FeldA" ? core.FeldA : n == "FeldB" ? core.FeldB : core.FeldX;
-  }
   QString cell(const char* name, int col, int row) {
     return QString::fromStdString(table(name).cell(col, row));
-  }
-  void clickCell(const char* name, int col, int row, Qt::KeyboardModifiers mods = {}) {
-    QTest::mouseClick(grid(name)->viewport(), Qt::LeftButton, mods, cellCentre(col, row));
   }
   // Browsing with [col, row] current and the keyboard focus (a click on the current cell
   // would open its editor).
@@ -81,12 +64,10 @@ class GridClipboardTest : public QObject {
 
  private slots:
   void init() {
-    window = std::make_unique<TGauss>([] { return QStringLiteral(","); });
-    window->showCentred();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    open();
     QVERIFY(grid("FeldA")->hasFocus());
   }
-  void cleanup() { window.reset(); }
+  void cleanup() { close(); }
 
   void copyGivesTheSelectionAsTabsAndNewlines() {
     solveExample();

@@ -7,45 +7,19 @@
 #include <QtTest>
 #include <memory>
 
-#include "tests/window/modal_watcher.h"
+#include "tests/window/grid_fixture.h"
 #include "window/main_window.h"
 #include "window/spin_edit.h"
 #include "window/string_grid.h"
 
 using namespace gauss;
-using gauss::testing::ModalWatcher;
 
-class GridFocusTest : public QObject {
+class GridFocusTest : public QObject, gauss::testing::MainWindowRig {
   Q_OBJECT
 
- private:
-  std::unique_ptr<TGauss> window;
-  std::unique_ptr<ModalWatcher> modals;
-
-  StringGrid* grid(const char* name) {
-    auto* g = window->findChild<StringGrid*>(QString::fromLatin1(name));
-    if (g == nullptr) {
-      qFatal("no grid %s", name);
-    }
-    return g;
-  }
-  QLineEdit* selectorBox() {
-    return window->findChild<SpinEdit*>(QStringLiteral("SpinEditN"))->lineEdit();
-  }
-
  private slots:
-  void init() {
-    modals = std::make_unique<ModalWatcher>();
-    window = std::make_unique<TGauss>([] { return QStringLiteral(","); });
-    window->showCentred();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
-  }
-
-  void cleanup() {
-    const QList<gauss::testing::SeenModal> unexpected = modals->take();
-    window.reset();
-    QVERIFY2(unexpected.isEmpty(), "an unexpected modal window opened");
-  }
+  void init() { open(); }
+  void cleanup() { close(); }
 
   void scrollBarsLeaveTheSelectorAlone() {
     // Above 10 the selector holds its text until it is left; the tables can then be scrolled

@@ -23,6 +23,7 @@
 #include "solving/cell_block.h"
 #include "solving/tables.h"
 #include "tests/window/grid_fixture.h"
+#include "tests/window/modal_watcher.h"
 #include "window/long_operation.h"
 #include "window/string_grid.h"
 #include "window/termination.h"
@@ -30,6 +31,8 @@
 using namespace gauss;
 using gauss::testing::cellCentre;
 using gauss::testing::coefficientTable;
+using gauss::testing::ModalWatcher;
+using gauss::testing::noUnexpectedModal;
 using gauss::testing::press;
 
 Q_DECLARE_METATYPE(gauss::LongOperationEnd)
@@ -169,6 +172,7 @@ class LongOperationTest : public QObject {
 
  private:
   std::unique_ptr<MainWindow> main;
+  std::unique_ptr<ModalWatcher> modals;
 
   // A click as the window system delivers it: to the window first, which hands it on to the
   // widget under the pointer (and gives that widget the focus).
@@ -196,6 +200,8 @@ class LongOperationTest : public QObject {
 };
 
 void LongOperationTest::init() {
+  // A dialog that nothing expected fails the test instead of blocking it.
+  modals = std::make_unique<ModalWatcher>(ModalWatcher::Unexpected);
   main = std::make_unique<MainWindow>();
   main->show();
   main->activateWindow();
@@ -207,6 +213,8 @@ void LongOperationTest::init() {
 void LongOperationTest::cleanup() {
   main.reset();
   QVERIFY(progressDialog() == nullptr);
+  QVERIFY(noUnexpectedModal(*modals));
+  modals.reset();
 }
 
 void LongOperationTest::shortWorkFinishesWithoutDialog() {

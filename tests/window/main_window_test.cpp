@@ -29,8 +29,6 @@
 #include "window/string_grid.h"
 
 using namespace gauss;
-using gauss::testing::cellCentre;
-using gauss::testing::ModalWatcher;
 using gauss::testing::press;
 using gauss::testing::SeenModal;
 
@@ -72,27 +70,12 @@ void type(const QString& text) {
 
 }  // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public QObject, gauss::testing::MainWindowRig {
   Q_OBJECT
 
  private:
-  std::unique_ptr<TGauss> window;
-  std::unique_ptr<ModalWatcher> modals;
   QString decimalPoint = QStringLiteral(",");
 
-  template <typename T>
-  T* control(const char* name) {
-    T* widget = window->findChild<T*>(QString::fromLatin1(name));
-    if (widget == nullptr) {
-      qFatal("no control %s", name);
-    }
-    return widget;
-  }
-  StringGrid* grid(const char* name) { return control<StringGrid>(name); }
-  QLineEdit* selectorBox() { return control<SpinEdit>("SpinEditN")->lineEdit(); }
-  void clickCell(const char* gridName, int col, int row) {
-    QTest::mouseClick(grid(gridName)->viewport(), Qt::LeftButton, {}, cellCentre(col, row));
-  }
   // Replaces the selector's whole text by typing, as the user would.
   void typeIntoSelector(const QString& text) {
     QTest::mouseClick(selectorBox(), Qt::LeftButton);
@@ -103,13 +86,6 @@ class MainWindowTest : public QObject {
     } else {
       type(text);
     }
-  }
-  const TextTable& table(std::string_view name) {
-    const GaussCore& core = window->core();
-    if (name == "FeldA") {
-      return core.FeldA;
-    }
-    return name == "FeldB" ? core.FeldB : core.FeldX;
   }
   std::string cell(const char* name, int col, int row) { return table(name).cell(col, row); }
   // The offscreen platform has no window manager to give the activation back when a modal
@@ -127,21 +103,10 @@ class MainWindowTest : public QObject {
 
   void init() {
     decimalPoint = QStringLiteral(",");
-    modals = std::make_unique<ModalWatcher>();
-    window = std::make_unique<TGauss>([this] { return decimalPoint; });
-    window->showCentred();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    open([this] { return decimalPoint; });
   }
 
-  void cleanup() {
-    const QList<SeenModal> unexpected = modals->take();
-    for (const SeenModal& m : unexpected) {
-      qWarning() << "unexpected modal window" << m.caption << m.text;
-    }
-    window.reset();
-    modals.reset();
-    QVERIFY(unexpected.isEmpty());
-  }
+  void cleanup() { close(); }
 
   void startUpFocusesFeldAAndTypingFillsTheFirstCell() {
     QCOMPARE(window->core().n(), 5);

@@ -5,6 +5,13 @@
 //   ModalWatcher watcher;                        // closes each one with its only push button
 //   dispatch([] { throw RangeError(); });
 //   watcher.take() -> {{caption "gauss", text "Fehler bei Bereichsprüfung.", ...}}
+//
+// A widget test class keeps one watcher for unexpected windows from init() to cleanup(), so a
+// dialog that nothing expected fails the test instead of blocking it until CTest's timeout; it
+// stands back while a test's own watcher expects one:
+//
+//   void init() { modals = std::make_unique<ModalWatcher>(ModalWatcher::Unexpected); }
+//   void cleanup() { QVERIFY(noUnexpectedModal(*modals)); }
 #pragma once
 
 #include <QAccessible>
@@ -48,12 +55,22 @@ struct SeenModal {
 class ModalWatcher : public QObject {
  public:
   using Closer = std::function<void(QWidget*)>;
+  struct UnexpectedTag {};
+  static constexpr UnexpectedTag Unexpected{};
 
   explicit ModalWatcher(Closer close = clickOnlyButton) : close_(std::move(close)) {
-    timer_.setInterval(10);
-    connect(&timer_, &QTimer::timeout, this, [this] { look(); });
-    timer_.start();
+    ++expecting();
+    start();
   }
+  // Watches for the windows no other watcher expects, and closes them with their only button.
+  explicit ModalWatcher(UnexpectedTag) : close_(clickOnlyButton), unexpected_(true) { start(); }
+  ~ModalWatcher() override {
+    if (!unexpected_) {
+      --expecting();
+    }
+  }
+  ModalWatcher(const ModalWatcher&) = delete;
+  ModalWatcher& operator=(const ModalWatcher&) = delete;
 
   const QList<SeenModal>& seen() const { return seen_; }
   QList<SeenModal> take() { return std::exchange(seen_, {}); }
@@ -66,7 +83,22 @@ class ModalWatcher : public QObject {
   }
 
  private:
+  // The watchers that expect a window, alive now.
+  static int& expecting() {
+    static int count = 0;
+    return count;
+  }
+
+  void start() {
+    timer_.setInterval(10);
+    connect(&timer_, &QTimer::timeout, this, [this] { look(); });
+    timer_.start();
+  }
+
   void look() {
+    if (unexpected_ && expecting() > 0) {
+      return;
+    }
     QWidget* modal = QApplication::activeModalWidget();
     if (modal == nullptr || !modal->isVisible() || modal == last_) {
       return;
@@ -120,9 +152,20 @@ class ModalWatcher : public QObject {
   }
 
   Closer close_;
+  bool unexpected_ = false;
   QTimer timer_;
   QList<SeenModal> seen_;
   QPointer<QWidget> last_;
 };
+
+// For cleanup(): whether the watcher saw no window; each one it saw is printed with what it
+// said, so the failure tells which dialog opened.
+inline bool noUnexpectedModal(ModalWatcher& watcher) {
+  const QList<SeenModal> seen = watcher.take();
+  for (const SeenModal& m : seen) {
+    qWarning().noquote() << "unexpected modal window" << m.objectName << m.caption << m.text;
+  }
+  return seen.isEmpty();
+}
 
 }  // namespace gauss::testing

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/window/grid_fixture.h"
+#include "tests/window/modal_watcher.h"
 #include "window/cell_editor.h"
 #include "window/cell_text.h"
 #include "window/string_grid.h"
@@ -24,64 +25,13 @@ using gauss::testing::coefficientTable;
 using gauss::testing::FeldAOptions;
 using gauss::testing::FeldBOptions;
 using gauss::testing::FeldXOptions;
+using gauss::testing::GridWindow;
 using gauss::testing::MaxCount;
+using gauss::testing::ModalWatcher;
+using gauss::testing::noUnexpectedModal;
 using gauss::testing::vectorTable;
 
 namespace {
-
-// A grid in a shown, active window, with a focusable box after it and a button that takes no
-// focus (as the solve button).
-struct GridWindow {
-  explicit GridWindow(TextTable t, StringGrid::Options options, QSize size = {361, 250})
-      : table(std::move(t)) {
-    grid = new StringGrid(table, options, &window);
-    grid->setGeometry(QRect(QPoint(16, 16), size));
-    after = new QLineEdit(&window);
-    after->setGeometry(16, 280, 80, 22);
-    noFocusButton = new QPushButton("R", &window);
-    noFocusButton->setFocusPolicy(Qt::NoFocus);
-    noFocusButton->setGeometry(120, 280, 25, 33);
-    window.resize(400, 340);
-    window.show();
-    window.activateWindow();
-    activated = QTest::qWaitForWindowActive(&window);
-    grid->setFocus();
-  }
-
-  // Keys go where the keyboard focus is: the editor once it is open.
-  QWidget* keyTarget() const { return grid->cellEditor() ? grid->cellEditor() : grid; }
-  CellEditor* editor() const { return qobject_cast<CellEditor*>(grid->cellEditor()); }
-  void type(const QString& text) const {
-    for (QChar c : text) {
-      if (c.unicode() < 128) {
-        QTest::keyClicks(keyTarget(), QString(c));
-      } else {  // what the keyboard layout or a dead key composes
-        QTest::sendKeyEvent(QTest::Click, keyTarget(), Qt::Key_unknown, QString(c), Qt::NoModifier);
-      }
-    }
-  }
-  void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) const {
-    QTest::keyClick(keyTarget(), k, mods);
-  }
-  QString cell(int col, int row) const { return QString::fromStdString(table.cell(col, row)); }
-  QPoint centre(int col, int row) const { return grid->cellRect(col, row).center(); }
-  void click(int col, int row, Qt::KeyboardModifiers mods = Qt::NoModifier) const {
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, mods, centre(col, row));
-  }
-  void dragMove(QPoint to) const {
-    QMouseEvent move(QEvent::MouseMove, to, grid->viewport()->mapToGlobal(to), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(grid->viewport(), &move);
-  }
-  QPoint current() const { return {grid->currentColumn(), grid->currentRow()}; }
-
-  TextTable table;  // outlives the grid, which the window deletes
-  QWidget window;
-  StringGrid* grid = nullptr;
-  QLineEdit* after = nullptr;
-  QPushButton* noFocusButton = nullptr;
-  bool activated = false;
-};
 
 // The decimal-point key filter's effect, recording every character it is shown.
 struct RecordingHandler {
@@ -101,7 +51,16 @@ struct RecordingHandler {
 class StringGridTest : public QObject {
   Q_OBJECT
 
+  std::unique_ptr<ModalWatcher> modals;
+
  private slots:
+  // A dialog that nothing expected fails the test instead of blocking it.
+  void init() { modals = std::make_unique<ModalWatcher>(ModalWatcher::Unexpected); }
+  void cleanup() {
+    QVERIFY(noUnexpectedModal(*modals));
+    modals.reset();
+  }
+
   void typingStoresAtOnce_data();
   void typingStoresAtOnce();
   void handlerSeesEachCharacterOnce();
