@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolTip>
 #include <QtConcurrent/QtConcurrentRun>
@@ -210,6 +211,10 @@ TGauss::TGauss(LocaleSettings::Source decimalPoint, QWidget* parent)
   FeldA->setKeyPressHandler(
       [this](char32_t& key) { dispatch([&] { core_.FeldAKeyPress(FeldA, key); }); });
 
+  solveThread_ = new QThreadPool(this);
+  solveThread_->setObjectName(QStringLiteral("SolveThread"));
+  solveThread_->setMaxThreadCount(1);
+
   // The first control in tab order takes the focus when the window is first activated.
   FeldA->setFocus(Qt::OtherFocusReason);
 
@@ -228,7 +233,8 @@ void TGauss::solve() {
   // any error back here, once the work is done.
   SolveJob job = core_.beginSolve();
   EliminationMonitor monitor;
-  QFuture<void> work = QtConcurrent::run([&job, &monitor] { job.compute(monitor, allWorkers()); });
+  QFuture<void> work =
+      QtConcurrent::run(solveThread_, [&job, &monitor] { job.compute(monitor, allWorkers()); });
   // Whatever ends the wait, no worker outlives it: the job works on the core's arrays.
   const auto stopWork = qScopeGuard([&] {
     monitor.cancelled = true;

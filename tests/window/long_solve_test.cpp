@@ -63,6 +63,9 @@ class LongSolveTest : public QObject {
   std::unique_ptr<ModalWatcher> modals;
 
   GaussCore& core() { return window->core(); }
+  QThreadPool* solveThread() {
+    return window->findChild<QThreadPool*>(QStringLiteral("SolveThread"));
+  }
   void clickRechne() {
     QTest::mouseClick(window->findChild<QWidget*>(QStringLiteral("Rechne")), Qt::LeftButton);
   }
@@ -249,14 +252,14 @@ class LongSolveTest : public QObject {
     markSolution(n);
     bool workerWasRunning = false;
     QTimer::singleShot(100, window.get(), [&] {
-      workerWasRunning = QThreadPool::globalInstance()->activeThreadCount() > 0;
+      workerWasRunning = solveThread()->activeThreadCount() > 0;
       window->close();
     });
     clickRechne();
     QVERIFY(workerWasRunning);
     // The command has returned after its work ended; the pool takes its thread back a moment
     // later. Nothing was written and nothing shown.
-    QTRY_COMPARE_WITH_TIMEOUT(QThreadPool::globalInstance()->activeThreadCount(), 0, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(solveThread()->activeThreadCount(), 0, 1000);
     QVERIFY(solutionIsMarked(n));
     QVERIFY(!window->isVisible());
   }
