@@ -53,6 +53,19 @@ struct GridAxis {
     return index < fixed || (index >= firstVisible() && index <= lastVisible());
   }
 
+  // Calls f(index) for every cell in view, in order: the header cells, then the body cells
+  // from the scroll position to the viewport's edge.
+  template <typename F>
+  void forEachVisible(F&& f) const {
+    for (std::int32_t i = 0; i < fixed; ++i) {
+      f(i);
+    }
+    const std::int32_t lastShown = lastVisible();
+    for (std::int32_t i = firstVisible(); i <= lastShown; ++i) {
+      f(i);
+    }
+  }
+
   // The cell's left (top) edge in viewport coordinates; negative or past the viewport for a
   // body cell scrolled out of view.
   std::int64_t position(std::int32_t index) const {

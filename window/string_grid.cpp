@@ -171,14 +171,13 @@ void StringGrid::applyMetrics() {
   // resizes the viewport, and the pass that follows measures again.
   const GridAxis across = columns();
   const GridAxis down = rows();
-  QScrollBar* h = horizontalScrollBar();
-  QScrollBar* v = verticalScrollBar();
-  h->setSingleStep(1);
-  v->setSingleStep(1);
-  h->setPageStep(static_cast<int>(across.pageStep()));
-  v->setPageStep(static_cast<int>(down.pageStep()));
-  h->setRange(0, static_cast<int>(across.maxScroll()));
-  v->setRange(0, static_cast<int>(down.maxScroll()));
+  const auto fit = [](QScrollBar* bar, const GridAxis& axis) {
+    bar->setSingleStep(1);
+    bar->setPageStep(static_cast<int>(axis.pageStep()));
+    bar->setRange(0, static_cast<int>(axis.maxScroll()));
+  };
+  fit(horizontalScrollBar(), across);
+  fit(verticalScrollBar(), down);
 
   const Cell current = clampToBody(current_.col, current_.row);
   anchor_ = clampToBody(anchor_.col, anchor_.row);

@@ -39,7 +39,7 @@ void StringGrid::paintEvent(QPaintEvent* e) {
   const GridAxis down = rows();
 
   // Only the columns and rows on screen: the header ones, then the body from the scroll
-  // position to the viewport's edge.
+  // position to the viewport's edge; of those, only the ones in the damaged rectangle.
   const auto paintRow = [&](std::int32_t row) {
     const int y = static_cast<int>(down.position(row));
     if (y > dirty.bottom() || y + static_cast<int>(RowPitch) <= dirty.top()) {
@@ -82,21 +82,9 @@ void StringGrid::paintEvent(QPaintEvent* e) {
         drawFocusRectangle(p, cell, pal.color(QPalette::Highlight));
       }
     };
-    for (std::int32_t col = 0; col < across.fixed; ++col) {
-      paintCell(col);
-    }
-    const std::int32_t lastShown = across.lastVisible();
-    for (std::int32_t col = across.firstVisible(); col <= lastShown; ++col) {
-      paintCell(col);
-    }
+    across.forEachVisible(paintCell);
   };
-  for (std::int32_t row = 0; row < down.fixed; ++row) {
-    paintRow(row);
-  }
-  const std::int32_t lastShown = down.lastVisible();
-  for (std::int32_t row = down.firstVisible(); row <= lastShown; ++row) {
-    paintRow(row);
-  }
+  down.forEachVisible(paintRow);
 }
 
 // The focus rectangle comes and goes with the focus.

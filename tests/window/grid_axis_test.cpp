@@ -72,6 +72,20 @@ class GridAxisTest : public QObject {
     QCOMPARE(axis.lastVisible(), last);
   }
 
+  // What gets painted: the header cells, then the body from the scroll position on.
+  void cellsInView() {
+    const auto visited = [](const GridAxis& axis) {
+      QList<int> cells;
+      axis.forEachVisible([&](std::int32_t i) { cells << i; });
+      return cells;
+    };
+    QCOMPARE(visited(Scrolled), QList<int>({0, 3, 4, 5, 6, 7}));
+    QCOMPARE(visited({.fixed = 1, .count = 100, .extent = 40, .pitch = ColPitch}), QList<int>{0});
+    QCOMPARE(visited({.fixed = 0, .count = 3, .extent = 1000, .pitch = ColPitch}),
+             QList<int>({0, 1, 2}));
+    QCOMPARE(visited({.fixed = 1, .count = 1, .extent = 361, .pitch = ColPitch}), QList<int>{0});
+  }
+
   void visibility_data() {
     QTest::addColumn<int>("index");
     QTest::addColumn<bool>("visible");
