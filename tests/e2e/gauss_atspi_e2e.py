@@ -6,7 +6,8 @@ solution 3, -2 and 1 from the cells of the solution table and the row and column
 checks that the current cell is announced as the focus and a changed cell's name. Last it pastes
 a system of 2000 equations and presses "Rechne": the long solve's progress dialog must be a
 window of the program on the bus whose progress bar (with its value) and "Abbrechen" button a
-screen reader reaches, and pressing "Abbrechen" through its action must end the solve.
+screen reader reaches, and pressing "Abbrechen" through its action must end the solve. A second
+solve is ended by SIGTERM, as when the session ends: the program must exit with status 0.
 
     gauss_atspi_e2e.py <path to gauss>
 
@@ -186,6 +187,21 @@ def long_solve(application, window, controls, pump, check, app):
     shown = x_table.getAccessibleAt(0, 0).name
     print(f"after Abbrechen: FeldX row 1 shows {shown!r}, before {shown_before!r}")
     check(shown == shown_before, f"a cancelled solve changed FeldX row 1 to {shown!r}")
+
+
+def end_during_solve(application, controls, pump, check, app):
+    """The session ends while a solve runs: SIGTERM cancels it, and the program ends promptly
+    with status 0, its workers stopped, instead of being killed in the middle."""
+    press(controls["löse das Gleichungssystem"])
+    wait_for(lambda: progress_dialog(application), 20, "the progress dialog again", pump)
+    app.send_signal(signal.SIGTERM)
+    try:
+        status = app.wait(5)
+    except subprocess.TimeoutExpired:
+        check(False, "the program did not end within 5 s of SIGTERM during a solve")
+        return
+    print(f"SIGTERM during a solve: exit status {status}")
+    check(status == 0, f"the program ended with status {status} on SIGTERM during a solve")
 
 
 def inside(program):
@@ -372,8 +388,8 @@ def inside(program):
             print("SKIP: the long solve check needs xclip")
             return 1 if failures else SKIP
         long_solve(application, window, controls, pump, check, app)
-
         check(app.poll() is None, "the program is still running")
+        end_during_solve(application, controls, pump, check, app)
     except AssertionError as e:
         failures.append(str(e))
         print("FAIL:", e)
