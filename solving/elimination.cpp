@@ -32,10 +32,11 @@
 //
 //   1. Factor the panel: the plain algorithm on the panel's columns alone, all rows below. The
 //      pivot search of a column sees exactly the values the plain order sees, because every
-//      update of the columns before has reached the panel. A row exchange swaps the whole rows
+//      update of the columns before has reached the panel. A row exchange moves the whole rows
 //      from the panel's first column on: the multipliers a[l][j] already used in the panel and
-//      the trailing entries that still wait for the panel's updates move with their row.
-//      (Entries left of the panel are never read again, so moving them changes no result.)
+//      the trailing entries that still wait for the panel's updates move with their row (the
+//      trailing part just before step 2 reads it). Entries left of the panel are never read
+//      again, so they are not moved, as in the plain order.
 //   2. The panel's pivot rows, right of the panel and in b: each pivot row first receives its
 //      pending updates from the pivot rows above it in the panel, then is normalised by its f,
 //      as in the plain order. These rows are also packed, column by column, for step 3.
@@ -43,6 +44,11 @@
 //      each product rounded and then subtracted, as in the plain order.
 //
 // b is one more trailing column whose pivot-row entries are b[i].
+//
+// Steps 2 and 3 run on oneTBB's threads, in chunks that go to whichever thread is free, and the
+// next panel's step 1 runs on one of them while the others do the current panel's step 3 on the
+// columns beyond it (updateRightOfPanel). Threads change where an operation runs, never which
+// operations an entry receives or their order.
 //
 // When column k of a panel has no pivot, the plain order has done every update of the columns
 // before k and tested them for overflow; so steps 2 and 3 are finished for the panel's columns
