@@ -8,8 +8,10 @@
 #include <QWindow>
 #include <algorithm>
 #include <limits>
+#include <string_view>
 #include <vector>
 
+#include "window/cell_text.h"
 #include "window/string_grid.h"
 
 namespace gauss {
@@ -74,7 +76,21 @@ class GridCellAccessible : public QAccessibleInterface,
     if (!isValid() || (t != QAccessible::Name && t != QAccessible::Value)) {
       return {};
     }
-    return grid_->cellText(col_, row_);
+    // No more of the text than a cell can show: a screen reader asks for the name of every
+    // cell it passes, and a cell may hold megabytes. The open editor gives the whole text.
+    QString name;
+    grid_->table().forEachInRow(row_, col_, col_, [&](std::int32_t, std::string_view text) {
+      if (text.size() > MaxLaidOutBytes) {
+        std::size_t n = MaxLaidOutBytes;
+        // Not inside a character: back to the first byte of the one that was cut.
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) {
+          --n;
+        }
+        text = text.substr(0, n);
+      }
+      name = toQString(text);
+    });
+    return name;
   }
   // Texts are written by typing into the cell editor, never behind the key-press handler.
   void setText(QAccessible::Text, const QString&) override {}

@@ -219,6 +219,22 @@ class GridAccessibleTest : public QObject {
     QCOMPARE(moved->childCount(), 0);
   }
 
+  void aHugeCellIsNamedByTheStartOfItsText() {
+    TextTable t(3, 3);
+    // 50 MB of digits, and a text of two-byte characters cut between the bytes of one.
+    t.setCell(1, 1, std::string(50'000'000, '7'));
+    std::string umlauts;
+    for (int i = 0; i < 600; ++i) {
+      umlauts += "\xc3\xa4";
+    }
+    t.setCell(2, 1, "x" + umlauts);
+    GridWindow w(std::move(t), {.editing = true});
+    QAccessibleTableInterface* table = w.tableIface();
+    QCOMPARE(name(table->cellAt(0, 0)), QString(1024, QLatin1Char('7')));
+    QCOMPARE(name(table->cellAt(0, 1)), QStringLiteral("x") + QString(511, QChar(0xe4)));
+    QCOMPARE(w.table.cell(1, 1).size(), 50'000'000U);
+  }
+
   void changesOfTextsAndCounts() {
     GridWindow w(coefficientTable(), {.editing = true, .tabs = true});
     QAccessibleTableInterface* table = w.tableIface();
