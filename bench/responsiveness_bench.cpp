@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/dominant_system.h"
 #include "solving/messages.h"
 #include "solving/solve.h"
 #include "window/main_window.h"
@@ -107,26 +108,10 @@ std::unique_ptr<TGauss> shownWindow() {
   return window;
 }
 
-// A diagonally dominant system with short decimal entries: every solve runs to the end and
-// shows no error.
-void fill(GaussCore& core, std::int32_t n) {
-  core.SpinEditN.setText(std::to_string(n));
-  for (std::int32_t r = 1; r <= n; ++r) {
-    for (std::int32_t c = 1; c <= n; ++c) {
-      const int digit = (r * 7 + c * 3) % 10;
-      const std::string text = r == c
-                                   ? std::to_string(2 * n) + ",5"
-                                   : (digit % 2 == 0 ? "-0," : "0,") + std::to_string(digit) + "5";
-      core.FeldA.setCell(c, r, text);
-    }
-    core.FeldB.setCell(1, r, std::to_string(r % 13) + ",25");
-  }
-}
-
 void BM_RechneGap(benchmark::State& state) {
   const auto n = static_cast<std::int32_t>(state.range(0));
   std::unique_ptr<TGauss> window = shownWindow();
-  fill(window->core(), n);
+  bench::fillDominantSystem(window->core(), n);
   QWidget* rechne = window->findChild<QWidget*>(QStringLiteral("Rechne"));
   QApplication::processEvents();
   GapMeter meter;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bench/dominant_system.h"
 #include "bench/silent_dialog.h"
 #include "solving/elimination.h"
 #include "solving/gauss_core.h"
@@ -24,21 +25,9 @@ namespace {
 
 using bench::SilentDialog;
 
-// A diagonally dominant system with short decimal entries, so that every solve runs to the
-// end and every conversion does real work.
 void fill(GaussCore& core, std::int32_t n) {
   core.decimalSeparator().set(',');
-  core.SpinEditN.setText(std::to_string(n));
-  for (std::int32_t r = 1; r <= n; ++r) {
-    for (std::int32_t c = 1; c <= n; ++c) {
-      const int digit = (r * 7 + c * 3) % 10;
-      const std::string text = r == c
-                                   ? std::to_string(2 * n) + ",5"
-                                   : (digit % 2 == 0 ? "-0," : "0,") + std::to_string(digit) + "5";
-      core.FeldA.setCell(c, r, text);
-    }
-    core.FeldB.setCell(1, r, std::to_string(r % 13) + ",25");
-  }
+  bench::fillDominantSystem(core, n);
 }
 
 using Clock = std::chrono::steady_clock;

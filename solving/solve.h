@@ -28,7 +28,7 @@ namespace gauss {
 class GaussCore;
 
 // Up to this many equations the command runs inside the click on the window's thread alone:
-// at most some ten milliseconds.
+// about twenty milliseconds on one core.
 constexpr std::int32_t SynchronousSolveLimit = 300;
 
 // Whether a solve of n equations runs inside the click.
