@@ -160,6 +160,15 @@ void applyPanelOfWidth(std::size_t width, Extended* entries, const Extended* pac
   }
 }
 
+// Throws OverflowError when `faults` (flags reported by other threads) or this thread's flags
+// hold an arithmetic fault. Nothing of the fault stays behind for the next solve.
+void throwOnArithmeticFault(int faults) {
+  if ((faults | std::fetestexcept(kArithmeticFault)) != 0) {
+    std::feclearexcept(kArithmeticFault);
+    throw OverflowError();
+  }
+}
+
 class Eliminator {
  public:
   Eliminator(ExtendedMatrix& a, ExtendedArray& b, std::size_t n, int workers)
@@ -187,7 +196,7 @@ class Eliminator {
       const std::size_t nextWidth =
           factored == width && next <= n_ ? std::min(PanelWidth, n_ - next + 1) : 0;
       const std::size_t nextFactored = updateRightOfPanel(first, factored, next, nextWidth);
-      throwOnArithmeticFault();
+      throwOnArithmeticFault(faults_);
       if (factored < width) {
         return EliminationResult::NoPivot;
       }
@@ -383,15 +392,6 @@ class Eliminator {
         tbb::simple_partitioner());
   }
 
-  void throwOnArithmeticFault() {
-    faults_ |= std::fetestexcept(kArithmeticFault);
-    if (faults_ != 0) {
-      // Nothing of the fault stays behind for the next solve.
-      std::feclearexcept(kArithmeticFault);
-      throw OverflowError();
-    }
-  }
-
   ExtendedMatrix& a_;
   ExtendedArray& b_;
   const std::size_t n_;
@@ -411,14 +411,17 @@ class Eliminator {
   int faults_ = 0;
 };
 
-void throwOnArithmeticFault() {
-  if (std::fetestexcept(kArithmeticFault) != 0) {
-    std::feclearexcept(kArithmeticFault);
-    throw OverflowError();
-  }
-}
-
 }  // namespace
+
+std::uint64_t eliminationWorkspaceBytes(std::int64_t n) {
+  if (n < 0) {
+    return 0;
+  }
+  // Eliminator's panel_ and packed_ (extended) and split_ (two doubles per entry), each
+  // PanelWidth entries per column; n is below 2^31, so nothing overflows.
+  const auto columns = static_cast<std::uint64_t>(n) + 1;
+  return columns * PanelWidth * (2 * sizeof(Extended) + 2 * sizeof(double));
+}
 
 int allWorkers() {
   return std::max(tbb::info::default_concurrency(), 1);
@@ -457,7 +460,7 @@ void backSubstitute(const ExtendedMatrix& a, const ExtendedArray& b, ExtendedArr
     }
     x[i] = sum;
   }
-  throwOnArithmeticFault();
+  throwOnArithmeticFault(0);
 }
 
 }  // namespace gauss

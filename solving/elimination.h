@@ -55,6 +55,10 @@ EliminationResult eliminate(ExtendedMatrix& a, ExtendedArray& b, std::int32_t n,
 // The same without a monitor: true when eliminated, false for "keine Lösung!".
 bool eliminate(ExtendedMatrix& a, ExtendedArray& b, std::int32_t n, int workers = allWorkers());
 
+// The bytes eliminate() allocates for n equations beside a and b: the panel's copy and its
+// packed pivot rows (n >= 0; 0 below).
+std::uint64_t eliminationWorkspaceBytes(std::int64_t n);
+
 // x[i] := b[i] - sum over j > i of a[i][j] * x[j], for i = n down to 1, j ascending.
 // Throws OverflowError when an operation overflows.
 void backSubstitute(const ExtendedMatrix& a, const ExtendedArray& b, ExtendedArray& x,

@@ -1,13 +1,13 @@
 #include "solving/memory.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <limits>
-#include <string>
+#include <string_view>
 
 namespace gauss {
 
@@ -63,9 +63,20 @@ std::uint64_t physicalMemoryBytes() {
 }
 
 std::uint64_t availableMemoryBytes() {
-  std::ifstream file("/proc/meminfo");
-  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  return memAvailableBytes(text).value_or(physicalMemoryBytes());
+  // Asked on every click of Rechne: one read into a buffer on the stack, no stream. The
+  // kernel's text is about 1.5 KB, and MemAvailable is its third line.
+  std::array<char, 4096> buffer;
+  const int fd = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return physicalMemoryBytes();
+  }
+  const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+  ::close(fd);
+  if (got <= 0) {
+    return physicalMemoryBytes();
+  }
+  return memAvailableBytes(std::string_view(buffer.data(), static_cast<std::size_t>(got)))
+      .value_or(physicalMemoryBytes());
 }
 
 }  // namespace gauss

@@ -56,10 +56,8 @@ std::uint64_t arrayBytes(std::int64_t n) {
 }
 
 std::uint64_t workspaceBytes(std::int64_t n, int workers) {
-  // The packed pivot rows of a panel: six entries per column.
-  const std::uint64_t packed =
-      n < 0 ? 0 : (static_cast<std::uint64_t>(n) + 1) * 6 * sizeof(Extended);
-  return saturatingAdd(packed, static_cast<std::uint64_t>(std::max(workers, 1)) * WorkerStackBytes);
+  return saturatingAdd(eliminationWorkspaceBytes(n),
+                       static_cast<std::uint64_t>(std::max(workers, 1)) * WorkerStackBytes);
 }
 
 std::uint64_t GaussCore::memoryLimit() const {
