@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "solving/error_dialog.h"
+#include "solving/gauss_core.h"
 
 namespace gauss::bench {
 

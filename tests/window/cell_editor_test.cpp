@@ -15,7 +15,6 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QtTest>
-#include <memory>
 #include <string>
 
 #include "tests/window/modal_watcher.h"
@@ -23,8 +22,7 @@
 #include "window/cell_text.h"
 
 using gauss::CellEditor;
-using gauss::testing::ModalWatcher;
-using gauss::testing::noUnexpectedModal;
+using gauss::testing::UnexpectedModals;
 
 namespace {
 
@@ -79,15 +77,12 @@ struct Pair {
 class CellEditorTest : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<ModalWatcher> modals;
+  UnexpectedModals modals;
 
  private slots:
   // A dialog that nothing expected fails the test instead of blocking it.
-  void init() { modals = std::make_unique<ModalWatcher>(ModalWatcher::Unexpected); }
-  void cleanup() {
-    QVERIFY(noUnexpectedModal(*modals));
-    modals.reset();
-  }
+  void init() { modals.start(); }
+  void cleanup() { QVERIFY(modals.noneSeen()); }
 
   void behavesAsALineEdit_data();
   void behavesAsALineEdit();

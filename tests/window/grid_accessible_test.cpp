@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QtTest>
 #include <limits>
-#include <memory>
 #include <utility>
 
 #include "tests/window/grid_fixture.h"
@@ -23,26 +22,22 @@ using namespace gauss;
 using gauss::testing::coefficientTable;
 using gauss::testing::GridWindow;
 using gauss::testing::MaxCount;
-using gauss::testing::ModalWatcher;
-using gauss::testing::noUnexpectedModal;
+using gauss::testing::UnexpectedModals;
 using gauss::testing::vectorTable;
 
 class GridAccessibleTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<ModalWatcher> modals;
+  UnexpectedModals modals;
 
   static QString name(QAccessibleInterface* iface) {
     return iface != nullptr ? iface->text(QAccessible::Name) : QStringLiteral("<none>");
   }
  private slots:
   // A dialog that nothing expected fails the test instead of blocking it.
-  void init() { modals = std::make_unique<ModalWatcher>(ModalWatcher::Unexpected); }
-  void cleanup() {
-    QVERIFY(noUnexpectedModal(*modals));
-    modals.reset();
-  }
+  void init() { modals.start(); }
+  void cleanup() { QVERIFY(modals.noneSeen()); }
 
   void aTableOfBodyCellsWithHeaders() {
     TextTable t = coefficientTable();

@@ -10,8 +10,9 @@
 // dialog that nothing expected fails the test instead of blocking it until CTest's timeout; it
 // stands back while a test's own watcher expects one:
 //
-//   void init() { modals = std::make_unique<ModalWatcher>(ModalWatcher::Unexpected); }
-//   void cleanup() { QVERIFY(noUnexpectedModal(*modals)); }
+//   UnexpectedModals modals;
+//   void init() { modals.start(); }
+//   void cleanup() { QVERIFY(modals.noneSeen()); }
 #pragma once
 
 #include <QAccessible>
@@ -26,6 +27,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace gauss::testing {
@@ -167,5 +169,20 @@ inline bool noUnexpectedModal(ModalWatcher& watcher) {
   }
   return seen.isEmpty();
 }
+
+// A test class's watcher for the windows nothing expected, alive from init() to cleanup().
+class UnexpectedModals {
+ public:
+  void start() { watcher_.emplace(ModalWatcher::Unexpected); }
+  // Whether no such window opened since start(); each one is printed, and watching stops.
+  bool noneSeen() {
+    const bool none = noUnexpectedModal(*watcher_);
+    watcher_.reset();
+    return none;
+  }
+
+ private:
+  std::optional<ModalWatcher> watcher_;
+};
 
 }  // namespace gauss::testing

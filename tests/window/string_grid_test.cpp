@@ -8,7 +8,7 @@
 #include <QWheelEvent>
 #include <QtTest>
 #include <limits>
-#include <memory>
+#include <utility>
 #include <vector>
 
 #include "tests/window/grid_fixture.h"
@@ -27,8 +27,7 @@ using gauss::testing::FeldBOptions;
 using gauss::testing::FeldXOptions;
 using gauss::testing::GridWindow;
 using gauss::testing::MaxCount;
-using gauss::testing::ModalWatcher;
-using gauss::testing::noUnexpectedModal;
+using gauss::testing::UnexpectedModals;
 using gauss::testing::vectorTable;
 
 namespace {
@@ -51,15 +50,12 @@ struct RecordingHandler {
 class StringGridTest : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<ModalWatcher> modals;
+  UnexpectedModals modals;
 
  private slots:
   // A dialog that nothing expected fails the test instead of blocking it.
-  void init() { modals = std::make_unique<ModalWatcher>(ModalWatcher::Unexpected); }
-  void cleanup() {
-    QVERIFY(noUnexpectedModal(*modals));
-    modals.reset();
-  }
+  void init() { modals.start(); }
+  void cleanup() { QVERIFY(modals.noneSeen()); }
 
   void typingStoresAtOnce_data();
   void typingStoresAtOnce();
