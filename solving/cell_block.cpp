@@ -11,6 +11,11 @@ namespace {
 
 constexpr std::int64_t LastAddress = std::numeric_limits<std::int32_t>::max();
 
+// A spreadsheet ends its block with a line break; a lone break is no row at all.
+bool holdsNoRow(std::string_view text) {
+  return text.empty() || text == "\n" || text == "\r\n";
+}
+
 bool needsQuotes(std::string_view text) {
   return text.find_first_of("\t\n\r\"") != std::string_view::npos;
 }
@@ -99,10 +104,7 @@ std::string copyBlock(const TextTable& table, const CellRange& range) {
   return text;
 }
 
-BlockReader::BlockReader(std::string_view text) : text_(text) {
-  // A spreadsheet ends its block with a line break; a lone break is no row at all.
-  atEnd_ = text.empty() || text == "\n" || text == "\r\n";
-}
+BlockReader::BlockReader(std::string_view text) : text_(text), atEnd_(holdsNoRow(text)) {}
 
 std::size_t BlockReader::quoteFrom(std::size_t from) {
   if (from < quoteSearchedFrom_ || from > quoteFound_) {
@@ -215,7 +217,7 @@ BlockPaster::BlockPaster(TextTable& table, std::int32_t col, std::int32_t row, s
   const StructureCounts counts = countStructure(all);
   if (counts.quotes == 0) {
     // Without quotes every tab and every LF is structure.
-    if (!(all.empty() || all == "\n" || all == "\r\n")) {
+    if (!holdsNoRow(all)) {
       rowCount_ = counts.lineFeeds + (all.ends_with('\n') ? 0 : 1);
       cellCount_ = counts.tabs + rowCount_;
     }
