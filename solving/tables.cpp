@@ -288,7 +288,7 @@ void TextTable::writeLabels(Line& line, std::int32_t n, bool isRow0) {
   const auto first = line.written.lower_bound(1);
   const auto last = line.written.upper_bound(n);
   for (auto it = first; it != last; ++it) {
-    if (it->second != prefix + decimalText(it->first)) {
+    if (it->second != labelText(prefix, it->first)) {
       changed = true;
     } else if (it->first > before) {
       ++sameBeyondBefore;
