@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -89,9 +90,8 @@ int main(int argc, char* argv[]) {
   // otherwise change the window from the command line.
   int qtArgc = argc > 0 ? 1 : 0;
   if (argc > 0) {
-    const std::string path = argv[0];
-    programName =
-        argv[0] + (path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
+    const char* slash = std::strrchr(argv[0], '/');
+    programName = slash != nullptr ? slash + 1 : argv[0];
   }
   qtMessageHandler = qInstallMessageHandler(holdStartUpMessage);
   QApplication app(qtArgc, argv);
