@@ -19,6 +19,7 @@
 #include <xmmintrin.h>
 
 #include "solving/errors.h"
+#include "tests/solving/expect_gauss_error.h"
 #include "tests/solving/mpfr_reference.h"
 #include "tests/solving/same_bits.h"
 
@@ -26,6 +27,7 @@ namespace gauss {
 namespace {
 
 using reference::DecimalNumber;
+using testing::expectGaussError;
 using testing::sameBits;
 
 // At most `ulps` steps apart, with equal signs.
@@ -249,13 +251,7 @@ TEST(TextToNumber, ErrorQuotesWholeTextUnchanged) {
   };
   for (const auto& [text, message] : rows) {
     SCOPED_TRACE("\"" + text + "\"");
-    try {
-      textToNumber(text, ',');
-      ADD_FAILURE() << "accepted";
-    } catch (const GaussError& error) {
-      EXPECT_EQ(error.message(), message);
-      EXPECT_EQ(error.what(), message.substr(0, message.find('\0')));
-    }
+    expectGaussError<ConversionError>([&] { textToNumber(text, ','); }, message);
   }
 }
 
