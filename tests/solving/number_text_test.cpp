@@ -251,7 +251,8 @@ TEST(TextToNumber, ErrorQuotesWholeTextUnchanged) {
   };
   for (const auto& [text, message] : rows) {
     SCOPED_TRACE("\"" + text + "\"");
-    expectGaussError<ConversionError>([&] { textToNumber(text, ','); }, message);
+    // clang 14 cannot capture a structured binding in a lambda: it takes a copy instead.
+    expectGaussError<ConversionError>([t = text] { textToNumber(t, ','); }, message);
   }
 }
 
