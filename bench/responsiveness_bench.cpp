@@ -23,7 +23,6 @@
 #include <string>
 
 #include "bench/dominant_system.h"
-#include "solving/messages.h"
 #include "solving/solve.h"
 #include "window/main_window.h"
 #include "window/string_grid.h"
@@ -187,19 +186,3 @@ BENCHMARK(BM_PasteGap)->Arg(2000)->Iterations(2)->Unit(benchmark::kMillisecond)-
 
 }  // namespace
 }  // namespace gauss
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  }
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(QString::fromStdString(
-      gauss::applicationTitle(QCoreApplication::applicationFilePath().toStdString())));
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-    return 1;
-  }
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "solving/gauss_core.h"
+#include "solving/error_dialog.h"
 
 namespace gauss::bench {
 

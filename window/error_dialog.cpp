@@ -11,30 +11,12 @@
 #include <QScreen>
 #include <QString>
 #include <QStyle>
-#include <algorithm>
 #include <chrono>
 
 #include "window/error_display.h"
 #include "window/frame_extents.h"
 
 namespace gauss {
-
-namespace {
-
-// Moves `window`, not yet shown and with its native window made, so that its outer size,
-// `frame` around the client area, is centred in `area`. The native window exists, so Qt gives
-// it static gravity: the position asked for is the client area's, whatever frame the manager
-// adds; move() adds the frame the widget already knows of (none before it is shown), which is
-// taken off again.
-void centreByFrame(QWidget& window, const QRect& area, QMargins frame) {
-  const QSize outer = window.size().grownBy(frame);
-  const QPoint outerTopLeft(area.left() + std::max(0, (area.width() - outer.width()) / 2),
-                            area.top() + std::max(0, (area.height() - outer.height()) / 2));
-  window.move(outerTopLeft + QPoint(frame.left(), frame.top()) -
-              (window.geometry().topLeft() - window.pos()));
-}
-
-}  // namespace
 
 ErrorDialogWindow::ErrorDialogWindow(QWidget* owner)
     // A dialog frame with caption and close box only: no help, minimise or maximise button.

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QThread>
 #include <QWidget>
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -105,6 +106,17 @@ std::optional<QMargins> frameExtentsBeforeMapping(QWidget& window,
     }
     QThread::msleep(2);
   }
+}
+
+void centreByFrame(QWidget& window, const QRect& area, QMargins frame) {
+  const QSize outer = window.size().grownBy(frame);
+  const QPoint outerTopLeft(area.left() + std::max(0, (area.width() - outer.width()) / 2),
+                            area.top() + std::max(0, (area.height() - outer.height()) / 2));
+  // With its native window made before it is placed, the window has static gravity: the
+  // position asked for is the client area's, whatever frame the manager adds. move() adds the
+  // frame the widget already knows of (none before it is shown), which is taken off again.
+  window.move(outerTopLeft + QPoint(frame.left(), frame.top()) -
+              (window.geometry().topLeft() - window.pos()));
 }
 
 }  // namespace gauss

@@ -288,13 +288,7 @@ void TGauss::centerOnPrimaryScreen(QMargins frame) {
   if (screen == nullptr) {
     return;
   }
-  const QRect area = screen->geometry();
-  const QSize outer = size().grownBy(frame);
-  const QPoint outerTopLeft(area.left() + std::max(0, (area.width() - outer.width()) / 2),
-                            area.top() + std::max(0, (area.height() - outer.height()) / 2));
-  // The client area lies inside the frame. move() adds the frame the widget already knows of
-  // (none before the window is shown), so that is taken off again.
-  move(outerTopLeft + QPoint(frame.left(), frame.top()) - (geometry().topLeft() - pos()));
+  centreByFrame(*this, screen->geometry(), frame);
 }
 
 }  // namespace gauss

@@ -20,9 +20,8 @@ import signal
 import subprocess
 import sys
 
-from xvfb_session import start_xvfb, stop, wait_for
+from xvfb_session import SKIP, start_xvfb, stop, wait_for
 
-SKIP = 77
 BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 OVERALL_TIMEOUT = 120
 # The long solve: N = 2000 runs on worker threads behind a progress dialog. The program runs on

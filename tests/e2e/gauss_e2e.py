@@ -14,16 +14,14 @@ import ctypes
 import ctypes.util
 import os
 import re
-import shutil
 import subprocess
 import sys
 
-from xvfb_session import start_xvfb, stop, wait_for
+from xvfb_session import SKIP, missing_tool, start_xvfb, stop, verdict, wait_for
 
 CAPTION = "Gaussverfahren für lineare Gleichungssysteme"
 CLIENT = (799, 341)
 SCREEN = (1280, 1024)
-SKIP = 77
 # How long the program may take to end after its window was closed.
 EXIT_TIMEOUT = 5
 
@@ -105,10 +103,8 @@ def main():
         print(__doc__)
         return 2
     program, outdir = sys.argv[1], sys.argv[2]
-    for tool in ("Xvfb", "xwininfo", "xprop", "import", "convert"):
-        if shutil.which(tool) is None:
-            print(f"SKIP: {tool} is not installed")
-            return SKIP
+    if missing_tool(("Xvfb", "xwininfo", "xprop", "import", "convert")):
+        return SKIP
     x11 = load_xlib()
     if x11 is None:
         print("SKIP: libX11 is not installed")
@@ -176,9 +172,7 @@ def main():
         stop(app, "gauss")
         stop(xvfb, "Xvfb")
 
-    for f in failures:
-        print("FAIL:", f)
-    return 1 if failures else 0
+    return verdict(failures)
 
 
 if __name__ == "__main__":

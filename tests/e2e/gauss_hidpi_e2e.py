@@ -12,11 +12,10 @@ missing.
 """
 import os
 import re
-import shutil
 import subprocess
 import sys
 
-from xvfb_session import start_xvfb, stop, wait_for
+from xvfb_session import SKIP, missing_tool, start_xvfb, stop, verdict, wait_for
 
 SCREEN = (2560, 1600)
 CLIENT = (799, 341)
@@ -26,7 +25,6 @@ PICTURE = (BUTTON[0] + (25 - 16) // 2, BUTTON[1] + (33 - 16) // 2)
 DESIGN_COLOURS = {(0, 0, 0), (255, 255, 255), (192, 192, 192), (128, 128, 128), (0, 255, 255),
                   (255, 0, 0)}
 BLACK, WHITE = (0, 0, 0), (255, 255, 255)
-SKIP = 77
 
 
 def run(env, *args):
@@ -123,16 +121,12 @@ def main():
         print(__doc__)
         return 2
     program, outdir = sys.argv[1], sys.argv[2]
-    for tool in ("Xvfb", "xwininfo", "xdotool", "import", "convert"):
-        if shutil.which(tool) is None:
-            print(f"SKIP: {tool} is not installed")
-            return SKIP
+    if missing_tool(("Xvfb", "xwininfo", "xdotool", "import", "convert")):
+        return SKIP
     failures = []
     for scale in (2, 1.5):
         check_scale(program, outdir, scale, failures)
-    for f in failures:
-        print("FAIL:", f)
-    return 1 if failures else 0
+    return verdict(failures)
 
 
 if __name__ == "__main__":

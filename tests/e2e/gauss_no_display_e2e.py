@@ -14,6 +14,8 @@ import subprocess
 import sys
 import tempfile
 
+from xvfb_session import verdict
+
 # A display number no test server takes: Xvfb -displayfd starts its search far below it.
 MISSING = ":4711"
 
@@ -61,9 +63,7 @@ def main():
             cores = [f for f in os.listdir(folder) if f.startswith("core")]
             if cores:
                 failures.append(f"{name}: core files {cores}")
-    for f in failures:
-        print("FAIL:", f)
-    return 1 if failures else 0
+    return verdict(failures)
 
 
 if __name__ == "__main__":

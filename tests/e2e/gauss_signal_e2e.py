@@ -9,14 +9,12 @@ signal (status -15 or -1 here).
 Exit status 0 on success, 1 on a failed check, 77 (skipped) when Xvfb or xwininfo is missing.
 """
 import os
-import shutil
 import signal
 import subprocess
 import sys
 
-from xvfb_session import start_xvfb, stop, wait_for
+from xvfb_session import SKIP, missing_tool, start_xvfb, stop, verdict, wait_for
 
-SKIP = 77
 # How long the program may take to end after the signal.
 EXIT_TIMEOUT = 5
 
@@ -33,10 +31,8 @@ def main():
         print(__doc__)
         return 2
     program = sys.argv[1]
-    for tool in ("Xvfb", "xwininfo"):
-        if shutil.which(tool) is None:
-            print(f"SKIP: {tool} is not installed")
-            return SKIP
+    if missing_tool(("Xvfb", "xwininfo")):
+        return SKIP
 
     xvfb, display = start_xvfb()
     failures = []
@@ -63,9 +59,7 @@ def main():
     finally:
         stop(xvfb, "Xvfb")
 
-    for f in failures:
-        print("FAIL:", f)
-    return 1 if failures else 0
+    return verdict(failures)
 
 
 if __name__ == "__main__":

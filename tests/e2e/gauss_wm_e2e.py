@@ -14,16 +14,14 @@ are missing.
 """
 import os
 import re
-import shutil
 import subprocess
 import sys
 import time
 
-from xvfb_session import start_xvfb, stop, wait_for
+from xvfb_session import SKIP, missing_tool, start_xvfb, stop, verdict, wait_for
 
 SCREEN = (1280, 1024)
 CLIENT = (799, 341)
-SKIP = 77
 # How long a window is watched after it first became viewable.
 WATCH = 1.0
 # Client coordinates of what the test clicks: the selector's text, the first body cell of FeldA
@@ -124,10 +122,8 @@ def main():
         print(__doc__)
         return 2
     program = sys.argv[1]
-    for tool in ("Xvfb", "openbox", "xwininfo", "xprop", "xdotool"):
-        if shutil.which(tool) is None:
-            print(f"SKIP: {tool} is not installed")
-            return SKIP
+    if missing_tool(("Xvfb", "openbox", "xwininfo", "xprop", "xdotool")):
+        return SKIP
 
     xvfb, display = start_xvfb(SCREEN)
     manager = app = None
@@ -159,9 +155,7 @@ def main():
         stop(manager, "openbox")
         stop(xvfb, "Xvfb")
 
-    for f in failures:
-        print("FAIL:", f)
-    return 1 if failures else 0
+    return verdict(failures)
 
 
 if __name__ == "__main__":

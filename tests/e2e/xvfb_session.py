@@ -1,14 +1,37 @@
 """What the end-to-end tests share: a private Xvfb display, waiting on a condition with a
-deadline, and ending a process that was started.
+deadline, ending a process that was started, skipping for a missing tool and the verdict.
 
     xvfb, display = start_xvfb((1280, 1024))    # Xvfb picks a free display number, e.g. 99
     wait_for(lambda: window_up(), 10, "the main window")
     stop(xvfb, "Xvfb")                           # SIGTERM, after 5 s SIGKILL
+    if missing_tool(("Xvfb", "xdotool")): return SKIP
+    return verdict(failures)                     # prints each as "FAIL: ...", 1 or 0
 """
 import os
+import shutil
 import signal
 import subprocess
 import time
+
+# CTest's SKIP_RETURN_CODE for these tests: a tool the check needs is not installed.
+SKIP = 77
+
+
+def missing_tool(tools):
+    """The first of `tools` not found on PATH, announced as the reason to skip; None when all
+    are there."""
+    for tool in tools:
+        if shutil.which(tool) is None:
+            print(f"SKIP: {tool} is not installed")
+            return tool
+    return None
+
+
+def verdict(failures):
+    """Prints each failure and gives the exit status: 1 when there was one, else 0."""
+    for f in failures:
+        print("FAIL:", f)
+    return 1 if failures else 0
 
 
 def start_xvfb(screen=(1280, 1024)):
