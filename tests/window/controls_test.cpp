@@ -34,8 +34,8 @@
 
 using namespace gauss;
 using gauss::testing::ModalWatcher;
-using gauss::testing::noUnexpectedModal;
 using gauss::testing::SeenModal;
+using gauss::testing::UnexpectedModals;
 
 Q_DECLARE_METATYPE(std::function<void()>)
 
@@ -133,7 +133,7 @@ class ControlsTest : public QObject {
   DecimalSeparator separator_;
   int changes_ = 0;
   std::unique_ptr<Rig> rig_;
-  std::unique_ptr<ModalWatcher> modals_;
+  UnexpectedModals modals_;
 };
 
 // The program installs its accessibility factory before any window exists; so do the tests.
@@ -145,7 +145,7 @@ void ControlsTest::init() {
   QVERIFY(QApplication::activeModalWidget() == nullptr);
   // A dialog that nothing expected fails the test instead of blocking it; the tests that
   // expect one watch for it themselves.
-  modals_ = std::make_unique<ModalWatcher>(ModalWatcher::Unexpected);
+  modals_.start();
   selector_ = std::make_unique<DimensionSelector>();
   separator_.set(',');
   changes_ = 0;
@@ -159,8 +159,7 @@ void ControlsTest::cleanup() {
   rig_.reset();
   selector_.reset();
   QVERIFY2(QApplication::activeModalWidget() == nullptr, "a modal window was left open");
-  QVERIFY(noUnexpectedModal(*modals_));
-  modals_.reset();
+  QVERIFY(modals_.noneSeen());
 }
 
 // The filter decides per typed character; a refused one leaves text and selector untouched and

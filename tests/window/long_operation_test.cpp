@@ -31,9 +31,8 @@
 using namespace gauss;
 using gauss::testing::cellCentre;
 using gauss::testing::coefficientTable;
-using gauss::testing::ModalWatcher;
-using gauss::testing::noUnexpectedModal;
 using gauss::testing::press;
+using gauss::testing::UnexpectedModals;
 
 Q_DECLARE_METATYPE(gauss::LongOperationEnd)
 
@@ -172,7 +171,7 @@ class LongOperationTest : public QObject {
 
  private:
   std::unique_ptr<MainWindow> main;
-  std::unique_ptr<ModalWatcher> modals;
+  UnexpectedModals modals;
 
   // A click as the window system delivers it: to the window first, which hands it on to the
   // widget under the pointer (and gives that widget the focus).
@@ -201,7 +200,7 @@ class LongOperationTest : public QObject {
 
 void LongOperationTest::init() {
   // A dialog that nothing expected fails the test instead of blocking it.
-  modals = std::make_unique<ModalWatcher>(ModalWatcher::Unexpected);
+  modals.start();
   main = std::make_unique<MainWindow>();
   main->show();
   main->activateWindow();
@@ -213,8 +212,7 @@ void LongOperationTest::init() {
 void LongOperationTest::cleanup() {
   main.reset();
   QVERIFY(progressDialog() == nullptr);
-  QVERIFY(noUnexpectedModal(*modals));
-  modals.reset();
+  QVERIFY(modals.noneSeen());
 }
 
 void LongOperationTest::shortWorkFinishesWithoutDialog() {
