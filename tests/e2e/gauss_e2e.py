@@ -17,17 +17,13 @@ import re
 import subprocess
 import sys
 
-from xvfb_session import SKIP, missing_tool, start_xvfb, stop, verdict, wait_for
+from xvfb_session import SKIP, missing_tool, run, start_xvfb, stop, verdict, wait_for
 
 CAPTION = "Gaussverfahren für lineare Gleichungssysteme"
 CLIENT = (799, 341)
 SCREEN = (1280, 1024)
 # How long the program may take to end after its window was closed.
 EXIT_TIMEOUT = 5
-
-
-def run(env, *args):
-    return subprocess.run(args, env=env, capture_output=True, text=True, errors="replace").stdout
 
 
 def find_window(env):

@@ -15,7 +15,7 @@ import re
 import subprocess
 import sys
 
-from xvfb_session import SKIP, missing_tool, start_xvfb, stop, verdict, wait_for
+from xvfb_session import SKIP, missing_tool, run, start_xvfb, stop, verdict, wait_for
 
 SCREEN = (2560, 1600)
 CLIENT = (799, 341)
@@ -25,10 +25,6 @@ PICTURE = (BUTTON[0] + (25 - 16) // 2, BUTTON[1] + (33 - 16) // 2)
 DESIGN_COLOURS = {(0, 0, 0), (255, 255, 255), (192, 192, 192), (128, 128, 128), (0, 255, 255),
                   (255, 0, 0)}
 BLACK, WHITE = (0, 0, 0), (255, 255, 255)
-
-
-def run(env, *args):
-    return subprocess.run(args, env=env, capture_output=True, text=True, errors="replace").stdout
 
 
 def find_window(env):

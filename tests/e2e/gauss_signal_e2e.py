@@ -13,7 +13,7 @@ import signal
 import subprocess
 import sys
 
-from xvfb_session import SKIP, missing_tool, start_xvfb, stop, verdict, wait_for
+from xvfb_session import SKIP, missing_tool, run, start_xvfb, stop, verdict, wait_for
 
 # How long the program may take to end after the signal.
 EXIT_TIMEOUT = 5
@@ -21,8 +21,7 @@ EXIT_TIMEOUT = 5
 
 def window_up(env):
     # The part of the caption without the umlaut, whichever way xwininfo prints it.
-    tree = subprocess.run(["xwininfo", "-root", "-tree"], env=env, capture_output=True,
-                          text=True, errors="replace").stdout
+    tree = run(env, "xwininfo", "-root", "-tree")
     return "Gaussverfahren f" in tree and "lineare Gleichungssysteme" in tree
 
 

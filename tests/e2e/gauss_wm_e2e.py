@@ -18,7 +18,7 @@ import subprocess
 import sys
 import time
 
-from xvfb_session import SKIP, missing_tool, start_xvfb, stop, verdict, wait_for
+from xvfb_session import SKIP, missing_tool, run, start_xvfb, stop, verdict, wait_for
 
 SCREEN = (1280, 1024)
 CLIENT = (799, 341)
@@ -30,10 +30,6 @@ SELECTOR = (231, 307)
 FELD_A_11 = (115, 55)
 FELD_B_11 = (718, 55)
 RECHNE = (364, 312)
-
-
-def run(env, *args):
-    return subprocess.run(args, env=env, capture_output=True, text=True, errors="replace").stdout
 
 
 def window_named(env, pattern):

@@ -1,9 +1,11 @@
 """What the end-to-end tests share: a private Xvfb display, waiting on a condition with a
-deadline, ending a process that was started, skipping for a missing tool and the verdict.
+deadline, ending a process that was started, running a tool for its output, skipping for a
+missing tool and the verdict.
 
     xvfb, display = start_xvfb((1280, 1024))    # Xvfb picks a free display number, e.g. 99
     wait_for(lambda: window_up(), 10, "the main window")
     stop(xvfb, "Xvfb")                           # SIGTERM, after 5 s SIGKILL
+    run(env, "xwininfo", "-root", "-tree")       # the tool's standard output, as text
     if missing_tool(("Xvfb", "xdotool")): return SKIP
     return verdict(failures)                     # prints each as "FAIL: ...", 1 or 0
 """
@@ -25,6 +27,11 @@ def missing_tool(tools):
             print(f"SKIP: {tool} is not installed")
             return tool
     return None
+
+
+def run(env, *args):
+    """The standard output of `args` run in `env`, as text; undecodable bytes replaced."""
+    return subprocess.run(args, env=env, capture_output=True, text=True, errors="replace").stdout
 
 
 def verdict(failures):
