@@ -61,9 +61,6 @@ class BlockReader {
   // as they stand (for counting, where the texts do not matter).
   std::optional<Field> next(std::string* buffer);
 
-  // How far the reading has come, in bytes of the text.
-  std::size_t position() const { return pos_; }
-
  private:
   // The first quote at or after `from`, or the end of the text; remembered, so that reading
   // the whole text finds each quote once.
