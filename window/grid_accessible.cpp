@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "window/cell_editor_text.h"
 #include "window/cell_text.h"
 #include "window/string_grid.h"
 
@@ -80,15 +81,7 @@ class GridCellAccessible : public QAccessibleInterface,
     // cell it passes, and a cell may hold megabytes. The open editor gives the whole text.
     QString name;
     grid_->table().forEachInRow(row_, col_, col_, [&](std::int32_t, std::string_view text) {
-      if (text.size() > MaxLaidOutBytes) {
-        std::size_t n = MaxLaidOutBytes;
-        // Not inside a character: back to the first byte of the one that was cut.
-        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) {
-          --n;
-        }
-        text = text.substr(0, n);
-      }
-      name = toQString(text);
+      name = toQString(text.substr(0, cutAtCharacter(text, MaxLaidOutBytes)));
     });
     return name;
   }
