@@ -2,11 +2,11 @@
 
 #include <QAccessible>
 #include <QEvent>
-#include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <string_view>
 #include <vector>

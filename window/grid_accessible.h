@@ -27,7 +27,6 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <list>
 #include <memory>
 #include <unordered_map>
