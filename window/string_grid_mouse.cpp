@@ -27,11 +27,10 @@ void StringGrid::mousePressEvent(QMouseEvent* e) {
     return;  // header cells and the empty area are never current
   }
   if (options_.editing) {
-    if (*hit == current_ && !editing_) {
-      moveCurrent(hit->col, hit->row, false);
+    const bool onBrowsedCurrent = *hit == current_ && !editing_;
+    moveCurrent(hit->col, hit->row, false);
+    if (onBrowsedCurrent) {
       openEditor(EditorStart::SelectAll);
-    } else {
-      moveCurrent(hit->col, hit->row, false);
     }
     return;
   }
