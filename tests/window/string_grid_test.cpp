@@ -120,12 +120,9 @@ void StringGridTest::typingStoresAtOnce() {
   GridWindow w(coefficientTable(), FeldAOptions);
   QVERIFY(w.activated);
   w.table.setCell(1, 1, before.toStdString());
+  RecordingHandler filter;
   if (mapFullStop) {
-    w.grid->setKeyPressHandler([](char32_t& c) {
-      if (c == U'.') {
-        c = U',';
-      }
-    });
+    filter.attach(*w.grid);
   }
   w.type(typed);
   // No Enter: the cell follows the editor at every keystroke.
