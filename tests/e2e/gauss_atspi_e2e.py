@@ -122,12 +122,18 @@ def paste_into(table, pump):
 
 
 def progress_dialog(application):
-    """The long operation's dialog among the program's windows, or None."""
+    """The long operation's dialog among the program's windows, or None. The dialog can go
+    while it is being looked at (it closes when the solve ends); a window gone in the middle
+    of the question is no dialog."""
+    from gi.repository import GLib
     for i in range(application.childCount):
-        child = application.getChildAtIndex(i)
-        if child is not None and child.getRoleName() == "dialog" and \
-                find(child, "progress bar", "Fortschritt") is not None:
-            return child
+        try:
+            child = application.getChildAtIndex(i)
+            if child is not None and child.getRoleName() == "dialog" and \
+                    find(child, "progress bar", "Fortschritt") is not None:
+                return child
+        except GLib.GError:
+            continue
     return None
 
 
