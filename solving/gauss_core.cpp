@@ -1,7 +1,6 @@
 #include "solving/gauss_core.h"
 
 #include "solving/errors.h"
-#include "solving/solve.h"
 
 namespace gauss {
 

@@ -7,8 +7,10 @@
 //   core.BeispielClick(nullptr);  core.RechneClick(nullptr);
 //   core.FeldX.cell(1, 2) -> "-2"
 //
-// Each handler has a source of its own: SpinEditNChange and FormCreate in dimension.cpp,
-// RechneClick in solve.cpp, BeispielClick in example.cpp, FeldAKeyPress in key_filter.cpp.
+// Each handler has a source of its own, named gauss_core_*.cpp: SpinEditNChange and FormCreate
+// in gauss_core_dimension.cpp, RechneClick and its phases in gauss_core_solve.cpp (solve.cpp
+// holds SolveJob, the command's middle), BeispielClick in gauss_core_example.cpp, FeldAKeyPress
+// in gauss_core_key_filter.cpp.
 // Errors leave the handlers as GaussError exceptions; nothing here catches them.
 #pragma once
 

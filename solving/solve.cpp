@@ -8,12 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
-#include <new>
 #include <string_view>
-
-#include "solving/errors.h"
-#include "solving/gauss_core.h"
-#include "solving/memory.h"
 
 namespace gauss {
 
@@ -58,15 +53,6 @@ std::uint64_t arrayBytes(std::int64_t n) {
 std::uint64_t workspaceBytes(std::int64_t n, int workers) {
   return saturatingAdd(eliminationWorkspaceBytes(n),
                        static_cast<std::uint64_t>(std::max(workers, 1)) * WorkerStackBytes);
-}
-
-std::uint64_t GaussCore::memoryLimit() const {
-  if (memoryLimit_) {
-    return *memoryLimit_;
-  }
-  const std::uint64_t available = availableMemoryBytes();
-  const std::uint64_t room = workspaceBytes(N, workersFor(N));
-  return available > room ? available - room : 0;
 }
 
 bool SolveJob::convert(EliminationMonitor& monitor, int workers) {
@@ -169,57 +155,6 @@ void SolveJob::compute(EliminationMonitor& monitor, int workers) noexcept {
     error_ = std::current_exception();
     outcome_ = Outcome::Failed;
   }
-}
-
-SolveJob GaussCore::beginSolve() {
-  const std::int32_t order = nPlusOne();
-  if (order < 0) {
-    throw RangeError();
-  }
-  // Decided before anything is allocated: a system far too large must not push the machine
-  // into swapping or the kernel's out-of-memory killer.
-  if (arrayBytes(N) > memoryLimit()) {
-    throw OutOfMemoryError(N);
-  }
-  const auto size = static_cast<std::size_t>(order);
-  try {
-    A.resize(size);
-    X.resize(size);
-    B.resize(size);
-  } catch (const std::bad_alloc&) {
-    throw OutOfMemoryError(N);
-  }
-  return SolveJob(FeldA, FeldB, A, B, X, N, separator_.get());
-}
-
-void GaussCore::endSolve(const SolveJob& job) {
-  switch (job.outcome()) {
-    case SolveJob::Outcome::Pending:
-    case SolveJob::Outcome::Cancelled:
-      return;
-    case SolveJob::Outcome::NoSolution:
-      errorDialog_.showError("keine Lösung!");
-      return;
-    case SolveJob::Outcome::Solved:
-    case SolveJob::Outcome::Failed:
-      break;
-  }
-  const std::vector<std::string>& texts = job.texts();
-  // One repaint of the solution table, not one per row.
-  const TextTable::Batch batch(FeldX);
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    FeldX.setCell(1, static_cast<std::int32_t>(i + 1), texts[i]);
-  }
-  if (job.error()) {
-    std::rethrow_exception(job.error());
-  }
-}
-
-void GaussCore::RechneClick(Sender /*sender*/) {
-  SolveJob job = beginSolve();
-  EliminationMonitor monitor;
-  job.compute(monitor, workersFor(N));
-  endSolve(job);
 }
 
 }  // namespace gauss
