@@ -1,5 +1,5 @@
 // The modal dialog in which the solve command shows "keine Lösung!". The logic only calls it;
-// the window implements it with a Qt dialog (window/error_dialog.h), tests and benchmarks with
+// the window implements it with a Qt dialog (window/qt_error_dialog.h), tests and benchmarks with
 // one that records or drops the message.
 //
 //   dialog.showError("keine Lösung!");   // returns when the user has closed the dialog

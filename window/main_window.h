@@ -13,8 +13,8 @@
 #include <QWidget>
 
 #include "solving/gauss_core.h"
-#include "window/error_dialog.h"
 #include "window/locale_settings.h"
+#include "window/qt_error_dialog.h"
 
 class QLabel;
 class QPushButton;

@@ -26,9 +26,9 @@
 #include "solving/gauss_core.h"
 #include "tests/window/modal_watcher.h"
 #include "window/accessibility.h"
-#include "window/error_dialog.h"
 #include "window/error_display.h"
 #include "window/pictures.h"
+#include "window/qt_error_dialog.h"
 #include "window/speed_button.h"
 #include "window/spin_edit.h"
 

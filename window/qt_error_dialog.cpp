@@ -1,4 +1,4 @@
-#include "window/error_dialog.h"
+#include "window/qt_error_dialog.h"
 
 #include <QAccessible>
 #include <QApplication>
