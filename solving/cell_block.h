@@ -78,6 +78,15 @@ class BlockReader {
 // lengths. Empty text gives no rows.
 std::vector<std::vector<std::string>> splitBlock(std::string_view text);
 
+// Up to this length of clipboard text (some 50000 short cells) a paste takes a few milliseconds
+// and runs inside the key press; a longer one goes through a BlockPaster in steps.
+constexpr std::int64_t SynchronousPasteLength = 256 * 1024;
+
+// Whether a paste of `length` characters runs inside the key press.
+constexpr bool pastesInsideKeyPress(std::int64_t length) {
+  return length <= SynchronousPasteLength;
+}
+
 // Writes a block in steps, so that a window can keep its event loop going between them: a
 // 2000 x 2000 block (11.6 MB of text) takes some 300 ms in all.
 //

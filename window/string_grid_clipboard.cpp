@@ -37,15 +37,12 @@ bool StringGrid::pasteClipboard() {
   if (text.isEmpty()) {
     return false;
   }
-  // Up to this length (some 50000 short cells) a paste takes a few milliseconds and runs inside
-  // the key press.
-  constexpr qsizetype SynchronousPasteLength = 256 * 1024;
   // A step of a long paste: short enough for the window to stay alive between two.
   constexpr qint64 PasteStepMs = 10;
   constexpr int ProgressSteps = 1000;
   bool pasted = false;
   dispatch([&] {
-    if (text.size() <= SynchronousPasteLength) {
+    if (pastesInsideKeyPress(text.size())) {
       pasted = pasteBlock(table_, current_.col, current_.row, text.toStdString()).has_value();
       return;
     }
