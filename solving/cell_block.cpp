@@ -13,7 +13,21 @@ constexpr std::int64_t LastAddress = std::numeric_limits<std::int32_t>::max();
 
 // A spreadsheet ends its block with a line break; a lone break is no row at all.
 bool holdsNoRow(std::string_view text) {
-  return text.empty() || text == "\n" || text == "\r\n";
+  return text.empty() || text == "\n" || text == "\r" || text == "\r\n";
+}
+
+// The length of the line break at `i` (CRLF, LF or CR alone), or 0 where none starts.
+std::size_t lineBreakAt(std::string_view text, std::size_t i) {
+  if (i >= text.size()) {
+    return 0;
+  }
+  if (text[i] == '\n') {
+    return 1;
+  }
+  if (text[i] == '\r') {
+    return i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
+  }
+  return 0;
 }
 
 bool needsQuotes(std::string_view text) {
@@ -38,6 +52,7 @@ void appendCell(std::string& out, std::string_view text) {
 struct StructureCounts {
   std::int64_t tabs = 0;
   std::int64_t lineFeeds = 0;
+  std::int64_t carriageReturns = 0;
   std::int64_t quotes = 0;
 };
 
@@ -61,14 +76,27 @@ StructureCounts countStructure(std::string_view text) {
     std::memcpy(&word, text.data() + i, 8);
     counts.tabs += countEqual(word, '\t');
     counts.lineFeeds += countEqual(word, '\n');
+    counts.carriageReturns += countEqual(word, '\r');
     counts.quotes += countEqual(word, '"');
   }
   for (; i < text.size(); ++i) {
     counts.tabs += text[i] == '\t';
     counts.lineFeeds += text[i] == '\n';
+    counts.carriageReturns += text[i] == '\r';
     counts.quotes += text[i] == '"';
   }
   return counts;
+}
+
+// How many CRs stand before an LF: each such pair is one line break, not two. Only the CRs are
+// visited, so a text of LF breaks costs nothing here.
+std::int64_t countCrLf(std::string_view text) {
+  std::int64_t pairs = 0;
+  for (std::size_t cr = text.find('\r'); cr != std::string_view::npos;
+       cr = text.find('\r', cr + 1)) {
+    pairs += cr + 1 < text.size() && text[cr + 1] == '\n';
+  }
+  return pairs;
 }
 
 }  // namespace
@@ -93,13 +121,13 @@ std::string copyBlock(const TextTable& table, const CellRange& range) {
       if (c != range.col0) {
         text += '\t';
       }
-      if (cols == 1 && r == range.row1 && cell.empty()) {
-        // Bare, the empty last row would vanish with the final line break (or leave no text).
-        text += "\"\"";
-      } else {
-        appendCell(text, cell);
-      }
+      appendCell(text, cell);
     });
+  }
+  if (cols == 1 && rows > 1 && table.cell(range.col0, range.row1).empty()) {
+    // An empty last row of one cell is closed by a line break of its own: without it, the
+    // break before it would read as the one that closes the row above.
+    text += '\n';
   }
   return text;
 }
@@ -140,12 +168,8 @@ std::optional<BlockReader::Field> BlockReader::quoted(std::string* buffer) {
   } else if (text_[after] == '\t') {
     nextPos = after + 1;
     endsRow = false;
-  } else if (text_[after] == '\n') {
-    nextPos = after + 1;
-  } else if (text_[after] == '\r' && after + 1 == text_.size()) {
-    nextPos = after + 1;
-  } else if (text_[after] == '\r' && text_[after + 1] == '\n') {
-    nextPos = after + 2;
+  } else if (const std::size_t lineBreak = lineBreakAt(text_, after); lineBreak > 0) {
+    nextPos = after + lineBreak;
   } else {
     return std::nullopt;
   }
@@ -177,17 +201,20 @@ std::optional<BlockReader::Field> BlockReader::next(std::string* buffer) {
       return field;
     }
   }
-  // A plain field: up to the next tab or LF.
+  // A plain field: up to the next tab or line break.
   std::size_t end = pos_;
-  while (end < text_.size() && text_[end] != '\t' && text_[end] != '\n') {
+  while (end < text_.size() && text_[end] != '\t' && text_[end] != '\n' && text_[end] != '\r') {
     ++end;
   }
-  std::string_view field = text_.substr(pos_, end - pos_);
-  const bool endsRow = end == text_.size() || text_[end] == '\n';
-  if (endsRow && field.ends_with('\r')) {
-    field.remove_suffix(1);
+  const std::string_view field = text_.substr(pos_, end - pos_);
+  const bool endsRow = end == text_.size() || text_[end] != '\t';
+  if (end == text_.size()) {
+    pos_ = end;
+  } else if (text_[end] == '\t') {
+    pos_ = end + 1;
+  } else {
+    pos_ = end + lineBreakAt(text_, end);
   }
-  pos_ = end == text_.size() ? end : end + 1;
   // The break at the very end closes the last row; the text's end without one does too.
   if (endsRow && pos_ == text_.size()) {
     atEnd_ = true;
@@ -216,9 +243,12 @@ BlockPaster::BlockPaster(TextTable& table, std::int32_t col, std::int32_t row, s
   const std::string_view all = text_;
   const StructureCounts counts = countStructure(all);
   if (counts.quotes == 0) {
-    // Without quotes every tab and every LF is structure.
+    // Without quotes every tab and every line break is structure.
     if (!holdsNoRow(all)) {
-      rowCount_ = counts.lineFeeds + (all.ends_with('\n') ? 0 : 1);
+      const std::int64_t lineBreaks = counts.lineFeeds + counts.carriageReturns -
+                                      (counts.carriageReturns == 0 ? 0 : countCrLf(all));
+      const bool closed = all.ends_with('\n') || all.ends_with('\r');
+      rowCount_ = lineBreaks + (closed ? 0 : 1);
       cellCount_ = counts.tabs + rowCount_;
     }
   } else {

@@ -1,22 +1,25 @@
 // Blocks of cells as spreadsheets exchange them through the clipboard: cells separated by tabs,
-// rows by line breaks (LF or CRLF), and a cell that holds a tab, a line break or a double quote
-// written in double quotes with its inner quotes doubled. Every other text, every number
-// included, stands as it is.
+// rows by line breaks (LF, CRLF, or CR alone as older spreadsheets write it), and a cell that
+// holds a tab, a line break or a double quote written in double quotes with its inner quotes
+// doubled. Every other text, every number included, stands as it is.
 //
 //   copyBlock(FeldX, {1, 1, 1, 3})         -> "3\n-2\n1"
 //   pasteBlock(FeldA, 2, 1, "1\t2\r\n3\t4\r\n") writes [2,1] "1", [3,1] "2", [2,2] "3", [3,2] "4"
+//   pasteBlock(FeldB, 1, 1, "1\r2\r3")      writes [1,1] "1", [1,2] "2", [1,3] "3"
 //   cells  a<TAB>b | line1<LF>line2 | he said "hi"  are copied as
 //          "a<TAB>b"<TAB>"line1<LF>line2"<TAB>"he said ""hi"""
 //
 // Reading a field: one that opens with a quote is a quoted field when an undoubled quote closes
 // it and a tab, a line break or the end of the text follows that quote; its text is what lies
 // between, with each doubled quote read as one, tabs and line breaks included. Any other field
-// is read as it stands up to the next tab or LF, a CR before that LF (or before the end of the
-// text) being part of the line break: so "5\"" and "\"x" are read as they are. One trailing line
-// break closes the last row instead of opening an empty one.
+// is read as it stands up to the next tab, LF or CR: so "5\"" and "\"x" are read as they are.
+// A CR directly before an LF is one line break with it. One trailing line break closes the
+// last row instead of opening an empty one.
 //
-// So a copy pasted gives every cell back byte for byte. A copy whose last row is one empty cell
-// writes it as "" (a bare final line break would be taken for the closing one).
+// So a copy pasted gives every cell back byte for byte. A copy has no final line break, except
+// after an empty last row of one cell, which would otherwise be taken for the closing break:
+// a column "a", "" is copied as "a\n\n", one empty cell alone as the empty text. A spreadsheet
+// reads both forms back as empty cells too.
 //
 // A paste writes every cell of the block, also those beyond the table's current counts (the
 // store keeps them and shows them when N grows); it never changes the counts.
@@ -42,9 +45,9 @@ class SelectionTooLargeError : public GaussError {
   SelectionTooLargeError();
 };
 
-// The rectangle's texts, row by row: "\t" between cells, "\n" between rows, no final newline,
-// each cell quoted where it must be. Throws SelectionTooLargeError for more than
-// MaxCopiedCells cells.
+// The rectangle's texts, row by row: "\t" between cells, "\n" between rows, no final newline
+// but after an empty last row of one cell, each cell quoted where it must be. Throws
+// SelectionTooLargeError for more than MaxCopiedCells cells.
 std::string copyBlock(const TextTable& table, const CellRange& range);
 
 // The fields of clipboard text, one after the other, read in place: a plain field is a view

@@ -9,7 +9,8 @@
 //     their bounding rectangle;
 //   - copy after paste gives the text back in its own form: the reference's quoting of the
 //     cells (ragged rows filled with empty cells), which splits into those cells again and
-//     comes back unchanged from a second paste and copy.
+//     comes back unchanged from a second paste and copy (one empty cell alone is copied as the
+//     empty text, which pastes nothing).
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -38,15 +39,14 @@ constexpr std::int64_t LastAddress = std::numeric_limits<std::int32_t>::max();
 }
 
 bool isLineEnd(std::string_view t, std::size_t i) {
-  // A tab, an LF, a CR before an LF or at the very end, or the end itself.
-  return i == t.size() || t[i] == '\t' || t[i] == '\n' ||
-         (t[i] == '\r' && (i + 1 == t.size() || t[i + 1] == '\n'));
+  // A tab, an LF, a CR, or the end itself.
+  return i == t.size() || t[i] == '\t' || t[i] == '\n' || t[i] == '\r';
 }
 
 // The rules read one character at a time.
 Rows referenceSplit(std::string_view t) {
   Rows rows;
-  if (t.empty() || t == "\n" || t == "\r\n") {
+  if (t.empty() || t == "\n" || t == "\r" || t == "\r\n") {
     return rows;
   }
   std::vector<std::string> row;
@@ -75,13 +75,8 @@ Rows referenceSplit(std::string_view t) {
       }
     }
     if (!quoted) {
-      while (next < t.size() && t[next] != '\t' && t[next] != '\n') {
+      while (!isLineEnd(t, next)) {
         cell += t[next++];
-      }
-      // The CR of a line break.
-      if ((next == t.size() || t[next] == '\n') && !cell.empty() && cell.back() == '\r') {
-        cell.pop_back();
-        --next;
       }
     }
     row.push_back(cell);
@@ -92,7 +87,8 @@ Rows referenceSplit(std::string_view t) {
     }
     rows.push_back(row);
     row.clear();
-    if (next < t.size() && t[next] == '\r') {
+    // A CRLF is one line break.
+    if (next + 1 < t.size() && t[next] == '\r' && t[next + 1] == '\n') {
       ++next;
     }
     if (next >= t.size() || next + 1 == t.size()) {
@@ -129,9 +125,12 @@ std::string referenceCopy(const Rows& rows) {
         text += '\t';
       }
       const std::string cell = c < rows[r].size() ? rows[r][c] : "";
-      // A lone empty last cell would read as the closing line break.
-      text += width == 1 && r + 1 == rows.size() && cell.empty() ? "\"\"" : referenceQuote(cell);
+      text += referenceQuote(cell);
     }
+  }
+  // An empty last row of one cell gets a line break of its own.
+  if (width == 1 && rows.size() > 1 && rows.back()[0].empty()) {
+    text += '\n';
   }
   return text;
 }
@@ -210,6 +209,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string copied = gauss::copyBlock(table, *bounds);
   if (copied != referenceCopy(expected)) {
     fail("copy differs from the reference copy", text);
+  }
+  if (copied.empty()) {
+    return 0;  // one empty cell, copied as the empty text, which pastes nothing
   }
   Rows padded = expected;
   for (auto& r : padded) {

@@ -35,7 +35,14 @@ INSTANTIATE_TEST_SUITE_P(
                     SplitCase{"Ragged", "1\t2\t3\n4\n5\t6", {{"1", "2", "3"}, {"4"}, {"5", "6"}}},
                     SplitCase{"EmptyCellsKept", "\t\n\tx", {{"", ""}, {"", "x"}}},
                     SplitCase{"BlanksKept", " 1 \t 2", {{" 1 ", " 2"}}},
-                    SplitCase{"LoneCrKeptInsideALine", "a\rb\tc", {{"a\rb", "c"}}}),
+                    // Older spreadsheets end their lines in a CR alone.
+                    SplitCase{"CrAlone", "1\r2\r3\r4", {{"1"}, {"2"}, {"3"}, {"4"}}},
+                    SplitCase{"TrailingCr", "1\t2\r3\t4\r", {{"1", "2"}, {"3", "4"}}},
+                    SplitCase{"LoneCr", "\r", {}},
+                    SplitCase{"CrInsideARow", "a\rb\tc", {{"a"}, {"b", "c"}}},
+                    SplitCase{"CrBeforeCrlf", "1\r\r\n2", {{"1"}, {""}, {"2"}}},
+                    SplitCase{"LfThenCr", "1\n\r2", {{"1"}, {""}, {"2"}}},
+                    SplitCase{"MixedBreaks", "1\r\n2\n3\r4", {{"1"}, {"2"}, {"3"}, {"4"}}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // Fields in double quotes, as spreadsheets write a cell holding a tab, a line break or a
@@ -51,6 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
                     SplitCase{"QuotedEmptyLastRow", "a\n\"\"", {{"a"}, {""}}},
                     SplitCase{"OnlyAQuote", "\"\"\"\"", {{"\""}}},
                     SplitCase{"QuotedBeforeCrAtEnd", "\"a\"\r", {{"a"}}},
+                    SplitCase{"QuotedBeforeCr", "\"a\"\r\"b\"", {{"a"}, {"b"}}},
+                    SplitCase{"QuotedCrKept", "\"a\rb\"\tc", {{"a\rb", "c"}}},
                     // The break inside the quotes is no trailing break.
                     SplitCase{"QuotedTrailingBreak", "\"a\n\"\n", {{"a\n"}}},
                     SplitCase{"QuoteInsidePlainText", "5\"\ta\"b\"", {{"5\"", "a\"b\""}}},
@@ -153,10 +162,10 @@ TEST(CopyBlock, SelectionBeyondTheCeilingIsRefused) {
   } catch (const SelectionTooLargeError& e) {
     EXPECT_STREQ(e.what(), "Die Auswahl ist zu groß zum Kopieren: höchstens 10000000 Zellen");
   }
-  // At the ceiling itself the copy is made (a column of empty cells: the line breaks, and the
-  // last cell as "").
-  EXPECT_EQ(copyBlock(table, {1, 1, 1, MaxCopiedCells}).size(),
-            static_cast<std::size_t>(MaxCopiedCells - 1 + 2));
+  // At the ceiling itself the copy is made (a column of empty cells: the line breaks between
+  // them and the one that closes the empty last row).
+  EXPECT_EQ(copyBlock(table, {1, 1, 1, MaxCopiedCells}),
+            std::string(static_cast<std::size_t>(MaxCopiedCells), '\n'));
 }
 
 TEST(CopyBlock, QuotesWhatWouldOtherwiseBeReadAsStructure) {
@@ -171,20 +180,28 @@ TEST(CopyBlock, QuotesWhatWouldOtherwiseBeReadAsStructure) {
             "\"a\tb\"\t\"line1\r\nline2\"\t\"he said \"\"hi\"\"\"\n-2,5E3\t x \t\"cr\r\"");
 }
 
-TEST(CopyBlock, AnEmptyLastCellOfAColumnIsQuoted) {
+// An empty cell is copied as nothing, no quotes that another program would keep as text; an
+// empty last row of a column is closed by a line break of its own, which reads back as that
+// empty row here (see PastedCopyGivesEveryCellBack) as in a spreadsheet.
+TEST(CopyBlock, EmptyCellsAreEmptyTexts) {
   TextTable table(4, 4);
   table.setCell(1, 1, "a");
-  EXPECT_EQ(copyBlock(table, {1, 1, 1, 2}), "a\n\"\"");
-  EXPECT_EQ(copyBlock(table, {2, 2, 2, 2}), "\"\"");
+  table.setCell(1, 3, "b");
+  EXPECT_EQ(copyBlock(table, {2, 2, 2, 2}), "");
+  EXPECT_EQ(copyBlock(table, {1, 1, 1, 2}), "a\n\n");
+  EXPECT_EQ(copyBlock(table, {1, 1, 1, 4}), "a\n\nb\n\n");
+  EXPECT_EQ(copyBlock(table, {1, 2, 1, 3}), "\nb");
+  EXPECT_EQ(copyBlock(table, {2, 1, 2, 3}), "\n\n\n");
   // Wider rows keep their tabs, which already say that the row is there.
   EXPECT_EQ(copyBlock(table, {1, 1, 2, 2}), "a\t\n\t");
+  EXPECT_EQ(splitBlock("a\n\nb\n\n"), (Rows{{"a"}, {""}, {"b"}, {""}}));
 }
 
 // Copy, then paste elsewhere: every cell comes back byte for byte, whatever it holds.
 TEST(CopyBlock, PastedCopyGivesEveryCellBack) {
   const std::vector<std::string> texts = {
-      "",     "1,5", " a ",    "\"",  "\"\"", "\"quoted\"", "a\tb",         "\n",     "\r",
-      "\r\n", "x\r", "\tlead", "5\"", "\"5",  "a\"\"b",     "line1\nline2", "\"\t\"", "\n\n"};
+      "",    "1,5",    " a ", "\"",  "\"\"",   "\"quoted\"",   "a\tb",   "\n",   "\r",   "\r\n",
+      "x\r", "\tlead", "5\"", "\"5", "a\"\"b", "line1\nline2", "\"\t\"", "\n\n", "a\rb", "\r\r"};
   // Every text once in each corner and inside, in a 3 x 3 block and in a single column.
   for (const std::int32_t cols : {3, 1}) {
     for (std::size_t shift = 0; shift < texts.size(); ++shift) {
@@ -268,9 +285,21 @@ TEST(BlockPaster, RowsPastTheLastAddressEndThePaste) {
   EXPECT_EQ(table.cell(1, kLast), "a");
 }
 
+// Without quotes the rows are counted from the line breaks alone: a CRLF is one of them.
+TEST(BlockPaster, CountsEachLineBreakOnce) {
+  TextTable table(6, 6);
+  BlockPaster paster(table, 1, 1, "1\t2\r3\r\n4\n5\r");
+  EXPECT_EQ(paster.rowCount(), 4);
+  EXPECT_EQ(paster.cellCount(), 5);
+  EXPECT_TRUE(paster.step(100));
+  EXPECT_EQ(paster.written(), (CellRange{1, 1, 2, 4}));
+  EXPECT_EQ(table.cell(1, 2), "3");
+  EXPECT_EQ(table.cell(1, 4), "5");
+}
+
 TEST(BlockPaster, NothingToPasteIsDoneAtOnce) {
   TextTable table(3, 3);
-  for (const char* text : {"", "\n", "\r\n"}) {
+  for (const char* text : {"", "\n", "\r", "\r\n"}) {
     BlockPaster paster(table, 1, 1, text);
     EXPECT_TRUE(paster.done());
     EXPECT_EQ(paster.rowCount(), 0);
