@@ -7,11 +7,14 @@
 #include <utility>
 
 #include "solving/number_text.h"
+#include "solving/state_lease.h"
 
 namespace gauss {
 
 void DimensionSelector::setText(std::string text) {
-  if (text == text_) {
+  // Refused while a long command holds the state (solving/state_lease.h): N must stay the N
+  // the running solve works on.
+  if (text == text_ || !StateLease::writesAllowed()) {
     return;
   }
   text_ = std::move(text);

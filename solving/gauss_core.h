@@ -52,7 +52,7 @@ class GaussCore {
   // RechneClick's first and last phase, for a solve whose middle runs on worker threads
   // (solving/solve.h): the checks and array sizes, and the writing of the outcome.
   SolveJob beginSolve();
-  void endSolve(const SolveJob& job);
+  void endSolve(SolveJob& job);
   // Loads the three-equation example.
   void BeispielClick(Sender sender);
   // Every character typed into FeldA passes here before the cell receives it: "." becomes the

@@ -1,8 +1,13 @@
 #include "solving/gauss_core.h"
+#include "solving/state_lease.h"
 
 namespace gauss {
 
 void GaussCore::SpinEditNChange(Sender /*sender*/) {
+  // N belongs to the state a long command holds (solving/state_lease.h).
+  if (!StateLease::writesAllowed()) {
+    return;
+  }
   // An empty selector becomes "3"; that change runs this routine nested, to completion, and
   // this run then reads the same 3 and changes nothing more.
   if (SpinEditN.text().empty()) {

@@ -4,6 +4,7 @@
 #include "solving/gauss_core.h"
 #include "solving/memory.h"
 #include "solving/solve.h"
+#include "solving/state_lease.h"
 
 namespace gauss {
 
@@ -17,6 +18,11 @@ std::uint64_t GaussCore::memoryLimit() const {
 }
 
 SolveJob GaussCore::beginSolve() {
+  // A second solve would resize the arrays that the first one's workers use. dispatch() lets no
+  // click through while a command holds the state; this is for a way that does not ask it.
+  if (!StateLease::writesAllowed()) {
+    throw GaussError("Es wird noch gerechnet");
+  }
   const std::int32_t order = nPlusOne();
   if (order < 0) {
     throw RangeError();
@@ -37,7 +43,8 @@ SolveJob GaussCore::beginSolve() {
   return SolveJob(FeldA, FeldB, A, B, X, N, separator_.get());
 }
 
-void GaussCore::endSolve(const SolveJob& job) {
+void GaussCore::endSolve(SolveJob& job) {
+  job.lease_.release();
   switch (job.outcome()) {
     case SolveJob::Outcome::Pending:
     case SolveJob::Outcome::Cancelled:
@@ -61,6 +68,9 @@ void GaussCore::endSolve(const SolveJob& job) {
 }
 
 void GaussCore::RechneClick(Sender /*sender*/) {
+  if (!StateLease::writesAllowed()) {
+    return;
+  }
   SolveJob job = beginSolve();
   EliminationMonitor monitor;
   job.compute(monitor, workersFor(N));

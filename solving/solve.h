@@ -11,6 +11,12 @@
 //   core.endSolve(job);                 // window's thread: writes FeldX, shows "keine Lösung!"
 //                                       // or throws the command's error
 //
+// From beginSolve until endSolve (or the job's end) the job holds a reading lease on the state
+// (solving/state_lease.h): no table, N or selector text changes and no handler runs, so the
+// workers read FeldA and FeldB as they were when the command began. The window's thread must
+// know that compute() has returned (a join or an acquire load of a flag the worker set last)
+// before it calls endSolve.
+//
 // RechneClick is the three in a row.
 #pragma once
 
@@ -21,6 +27,7 @@
 
 #include "solving/elimination.h"
 #include "solving/extended_arrays.h"
+#include "solving/state_lease.h"
 #include "solving/tables.h"
 
 namespace gauss {
@@ -85,6 +92,8 @@ class SolveJob {
   Outcome outcome_ = Outcome::Pending;
   std::vector<std::string> texts_;
   std::exception_ptr error_;
+  // Given back by endSolve, before it writes FeldX.
+  StateLease lease_{StateLease::Reading};
 };
 
 }  // namespace gauss

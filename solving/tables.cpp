@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "solving/number_text.h"
+#include "solving/state_lease.h"
 
 namespace gauss {
 
@@ -33,6 +34,11 @@ std::string TextTable::cell(std::int32_t col, std::int32_t row) const {
 }
 
 void TextTable::setCell(std::int32_t col, std::int32_t row, std::string text) {
+  // Refused while a long command holds the tables (solving/state_lease.h): a solve's workers
+  // may be reading this very text.
+  if (!StateLease::writesAllowed()) {
+    return;
+  }
   if ((row == 0 && col >= 1) || (col == 0 && row >= 1)) {
     if (cell(col, row) == text) {
       return;
@@ -72,12 +78,18 @@ bool resizeDimension(std::int32_t& count, bool& header, std::int32_t n) {
 }  // namespace
 
 void TextTable::setColCount(std::int32_t n) {
+  if (!StateLease::writesAllowed()) {
+    return;
+  }
   if (resizeDimension(colCount_, headerColumn_, n)) {
     notify({TableChange::Kind::Counts, {}});
   }
 }
 
 void TextTable::setRowCount(std::int32_t n) {
+  if (!StateLease::writesAllowed()) {
+    return;
+  }
   if (resizeDimension(rowCount_, headerRow_, n)) {
     notify({TableChange::Kind::Counts, {}});
   }
@@ -100,7 +112,7 @@ void TextTable::writeRowLabels(std::int32_t n) {
 // beyond it standing). No label is materialised, and the erasing is paid for by the writes that
 // made those texts, so a run with n = 2147483646 costs as much as one with n = 5.
 void TextTable::writeLabels(Line& line, std::int32_t n, bool isRow0) {
-  if (n < 1) {
+  if (n < 1 || !StateLease::writesAllowed()) {
     return;
   }
   const std::string& prefix = isRow0 ? std::string{} : rowLabelPrefix_;

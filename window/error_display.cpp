@@ -12,6 +12,7 @@
 
 #include "solving/errors.h"
 #include "solving/messages.h"
+#include "solving/state_lease.h"
 
 namespace gauss {
 
@@ -40,6 +41,12 @@ ModalLoopScope::~ModalLoopScope() {
 }
 
 void dispatch(const std::function<void()>& handler) {
+  // While a long command holds the state, whatever asks for a handler (input that slipped past
+  // the long operation's filter, a menu entry, an accessible action, a timer) is refused whole,
+  // so that nothing half-runs.
+  if (StateLease::heldByCommand()) {
+    return;
+  }
   if (dispatchDepth > 0) {
     DepthGuard guard;
     handler();

@@ -13,7 +13,9 @@
 
 namespace gauss {
 
-// Runs `handler`; at the outermost level catches every exception and shows it.
+// Runs `handler`; at the outermost level catches every exception and shows it. While a long
+// command holds the state (solving/state_lease.h) it does not run `handler` at all: every new
+// way into a handler passes here and is refused then without further ado.
 void dispatch(const std::function<void()>& handler);
 
 // Marks a modal dialog's nested event loop (the error dialog, the error display): an event

@@ -22,6 +22,7 @@
 #include <optional>
 #include <utility>
 
+#include "solving/state_lease.h"
 #include "window/error_display.h"
 
 namespace gauss {
@@ -221,7 +222,7 @@ class LongOperation : public QObject {
       default:
         break;
     }
-    if (!isUserInput(event->type()) || !belongsToMainWindow(watched)) {
+    if (!isUserInput(event->type()) || takesInputNow(watched)) {
       return false;
     }
     // Accepted, the key is not looked up as a shortcut; it then arrives as a key press and
@@ -249,6 +250,23 @@ class LongOperation : public QObject {
     return false;
   }
 
+  // Input is held back from every window of the program but two: the progress dialog, whose
+  // button cancels, and a popup menu that was open when the work began, so that it can still be
+  // closed (its entries run through dispatch(), which refuses them now).
+  bool takesInputNow(const QObject* object) const {
+    for (const QObject* o = object; o != nullptr; o = o->parent()) {
+      if (o->isWidgetType()) {
+        const QWidget* window = static_cast<const QWidget*>(o)->window();
+        return window == dialog_.data() || window->windowType() == Qt::Popup;
+      }
+      if (o->isWindowType()) {
+        const auto* window = static_cast<const QWindow*>(o);
+        return (dialog_ && window == dialog_->windowHandle()) || window->type() == Qt::Popup;
+      }
+    }
+    return false;
+  }
+
   // A hint can be shown by a timer that started before the work (the pointer came to rest on
   // a button just before its click); it is taken away before it is painted.
   void hideHintOf(QObject* watched) {
@@ -269,6 +287,8 @@ class LongOperation : public QObject {
     // Nothing may unwind through the event loop; the error is thrown again after it.
     try {
       int progress = progress_;
+      // The work's own writes pass the lease it holds.
+      const StateLease::WorkScope work;
       const bool done = step_(progress);
       progress_ = progress;
       if (dialog_) {
@@ -331,6 +351,9 @@ QList<const QWidget*>& heldWindows() {
 LongOperationEnd runLongOperation(QWidget* mainWindow, const LongOperationOptions& options,
                                   const std::function<bool(int& progressValue)>& step,
                                   int stepIntervalMs) {
+  // Nothing but the work's own steps may change the tables, N or the selector, and no handler
+  // runs, until it ends.
+  const StateLease lease(StateLease::Writing);
   LongOperation operation(mainWindow, options, step, stepIntervalMs);
   heldWindows().append(mainWindow);
   const auto release = qScopeGuard([mainWindow] { heldWindows().removeOne(mainWindow); });

@@ -8,8 +8,11 @@
 //                    [&](int& progress) { progress = ++done; return done == 2000; }, 0)
 //     -> LongOperationEnd::Finished after 2000 steps
 //
-// While it runs, the main window and all its controls take no user input: mouse, keys, wheel,
-// shortcuts, context menus and tooltips are held back by an application-wide event filter. The
+// While it runs, it holds a writing lease on the state (solving/state_lease.h): only its own
+// steps change the tables, N or the selector, and dispatch() runs no handler. No window of the
+// program takes user input but its progress dialog and a popup menu already open (which can
+// still be closed; its entries are refused by dispatch()): mouse, keys, wheel, shortcuts,
+// context menus and tooltips are held back by an application-wide event filter. The
 // window is neither disabled nor blocked by a modal window, for either would take something
 // away: disabling moves the keyboard focus off its control and closes an open cell editor, and
 // a modal window makes Qt refuse the close command of the main window, which must end the

@@ -14,6 +14,7 @@
 #include <QToolTip>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <atomic>
 
 #include "solving/solve.h"
 #include "window/accessibility.h"
@@ -196,18 +197,11 @@ TGauss::TGauss(LocaleSettings::Source decimalPoint, QWidget* parent)
   // The selector's change handler, SpinEditNChange, is the core's own; SpinEditN shows every
   // change of the text as its observer. Handlers called from other handlers are plain calls:
   // only the outermost event goes through dispatch().
-  // While a long command holds the window's input, a click that arrives another way (an
-  // accessible "press") neither starts a second command nor writes the tables being read.
-  connect(Rechne, &QAbstractButton::clicked, this, [this] {
-    if (!inputHeldBack(this)) {
-      dispatch([this] { solve(); });
-    }
-  });
-  connect(Beispiel, &QAbstractButton::clicked, this, [this] {
-    if (!inputHeldBack(this)) {
-      dispatch([this] { core_.BeispielClick(Beispiel); });
-    }
-  });
+  // While a long command holds the state, dispatch() refuses a click that arrives another way
+  // (an accessible "press"): it neither starts a second command nor writes the tables being read.
+  connect(Rechne, &QAbstractButton::clicked, this, [this] { dispatch([this] { solve(); }); });
+  connect(Beispiel, &QAbstractButton::clicked, this,
+          [this] { dispatch([this] { core_.BeispielClick(Beispiel); }); });
   FeldA->setKeyPressHandler(
       [this](char32_t& key) { dispatch([&] { core_.FeldAKeyPress(FeldA, key); }); });
 
@@ -233,8 +227,14 @@ void TGauss::solve() {
   // any error back here, once the work is done.
   SolveJob job = core_.beginSolve();
   EliminationMonitor monitor;
-  QFuture<void> work =
-      QtConcurrent::run(solveThread_, [&job, &monitor] { job.compute(monitor, allWorkers()); });
+  // The hand-over of the outcome: the worker's last act is a release store, and the window reads
+  // the job only after an acquire load has seen it, so every write of the work happens before.
+  // QFuture::isFinished() is no such edge: it may be a relaxed load.
+  std::atomic<bool> computed{false};
+  QFuture<void> work = QtConcurrent::run(solveThread_, [&job, &monitor, &computed] {
+    job.compute(monitor, allWorkers());
+    computed.store(true, std::memory_order_release);
+  });
   // Whatever ends the wait, no worker outlives it: the job works on the core's arrays.
   const auto stopWork = qScopeGuard([&] {
     monitor.cancelled = true;
@@ -247,10 +247,11 @@ void TGauss::solve() {
        .progressMaximum = n},
       [&](int& progress) {
         progress = monitor.columnsDone.load(std::memory_order_relaxed);
-        return work.isFinished();
+        return computed.load(std::memory_order_acquire);
       },
       SolveProgressIntervalMs);
-  if (end == LongOperationEnd::Finished) {
+  if (end == LongOperationEnd::Finished && computed.load(std::memory_order_acquire)) {
+    work.waitForFinished();
     core_.endSolve(job);
   }
   // Cancelled, or the program is ending: FeldX stays as it is, and no error is shown.

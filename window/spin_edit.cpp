@@ -183,6 +183,12 @@ void SpinEdit::forwardText(const QString& text) {
     return;  // shown from the selector, or a change that changed nothing
   }
   dispatch([&] { selector_.setText(std::move(utf8)); });
+  // Refused (a long command holds the state): the line edit was changed before any code of
+  // ours ran, by the user's typing or by assistive technology through its editable text; it
+  // shows the selector's text again.
+  if (text.toStdString() != selector_.text()) {
+    showSelectorText();
+  }
 }
 
 bool SpinEdit::filterKeyPress(QKeyEvent* event) {

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "solving/state_lease.h"
 #include "window/cell_editor.h"
 #include "window/grid_accessible.h"
 #include "window/string_grid.h"
@@ -387,6 +388,12 @@ void StringGrid::editorEdited() {
     return;
   }
   // The cell follows the editor at every keystroke; the grid's own write does not reload it.
+  // While a long command holds the tables (solving/state_lease.h) the write is refused, and
+  // the editor shows the cell's text again instead of a text that is not in the table.
+  if (!StateLease::writesAllowed()) {
+    editor_->setText(table_.cell(current_.col, current_.row));
+    return;
+  }
   writingCell_ = true;
   table_.setCell(current_.col, current_.row, editor_->text());
   writingCell_ = false;

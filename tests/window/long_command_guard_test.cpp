@@ -1,0 +1,297 @@
+// While a long solve holds the window, no way in changes the tables, N or the selector's text,
+// and the solve's result is that of the system on screen when it began. Each way in is one row
+// of `waysIn()`: a new command, key, menu entry or drop path adds its row there.
+//
+// The coefficient [1, 1] is a 300-million-digit number, so that the workers read it for over a
+// second; a paste over it used to free it under them (a use-after-free under ASan).
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "solving/messages.h"
+#include "solving/solve.h"
+#include "solving/state_lease.h"
+#include "tests/window/modal_watcher.h"
+#include "window/error_display.h"
+#include "window/main_window.h"
+#include "window/spin_edit.h"
+#include "window/string_grid.h"
+
+using namespace gauss;
+
+namespace {
+
+class SilentDialog : public ErrorDialog {
+ public:
+  void showError(std::string_view /*message*/) override {}
+};
+
+constexpr std::int32_t LargeN = SynchronousSolveLimit + 20;
+
+// A well-conditioned system with decimal entries that round; `leadingZeros` zeros before the
+// first diagonal entry change its text, not its value.
+void fill(GaussCore& core, std::int32_t n, std::size_t leadingZeros) {
+  core.SpinEditN.setText(std::to_string(n));
+  for (std::int32_t r = 1; r <= n; ++r) {
+    for (std::int32_t c = 1; c <= n; ++c) {
+      const int digit = (r * 7 + c * 3) % 10;
+      core.FeldA.setCell(c, r,
+                         r == c ? std::to_string(2 * n) + ",5"
+                                : (digit % 2 == 0 ? "-0," : "0,") + std::to_string(digit) + "3");
+    }
+    core.FeldB.setCell(1, r, std::to_string(r % 13) + ",25");
+  }
+  core.FeldA.setCell(1, 1, std::string(leadingZeros, '0') + core.FeldA.cell(1, 1));
+}
+
+// What may not change while the solve runs. The long cell is compared by its length and ends.
+struct State {
+  std::int32_t n = 0;
+  std::string selector;
+  QString selectorShown;
+  std::vector<std::int32_t> counts;
+  std::vector<std::string> cells;
+  friend bool operator==(const State&, const State&) = default;
+};
+
+State stateOf(TGauss& window) {
+  GaussCore& core = window.core();
+  State s;
+  s.n = core.n();
+  s.selector = core.SpinEditN.text();
+  s.selectorShown = window.findChild<SpinEdit*>(QStringLiteral("SpinEditN"))->lineEdit()->text();
+  for (const TextTable* t : {&core.FeldA, &core.FeldB, &core.FeldX}) {
+    s.counts.push_back(t->colCount());
+    s.counts.push_back(t->rowCount());
+    for (std::int32_t r = 0; r <= t->rowCount(); ++r) {
+      t->forEachInRow(r, 0, t->colCount(), [&](std::int32_t, std::string_view text) {
+        s.cells.emplace_back(text.size() > 64
+                                 ? std::string(text.substr(0, 16)) + std::to_string(text.size()) +
+                                       std::string(text.substr(text.size() - 16))
+                                 : std::string(text));
+      });
+    }
+  }
+  return s;
+}
+
+struct WayIn {
+  const char* name;
+  std::function<void()> drive;
+};
+
+}  // namespace
+
+class LongCommandGuardTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TGauss> window;
+  gauss::testing::UnexpectedModals modals;
+
+  template <class T = QWidget>
+  T* control(const char* name) {
+    return window->findChild<T*>(QLatin1String(name));
+  }
+  void press(const char* name) {
+    QAccessible::queryAccessibleInterface(control(name))
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+  }
+  StringGrid* grid(const char* name) { return control<StringGrid>(name); }
+  QLineEdit* selectorEdit() { return control<SpinEdit>("SpinEditN")->lineEdit(); }
+
+  // Every way by which a request reaches the program, each driven once during the solve.
+  std::vector<WayIn> waysIn(QPointer<QMenu> menu) {
+    GaussCore& core = window->core();
+    return {
+        {"Einfügen chosen in the open context menu of FeldA",
+         [this, menu] {
+           QVERIFY(menu && menu->isVisible());
+           QAction* paste = menu->actions().at(1);
+           QCOMPARE(paste->text(), QStringLiteral("Einfügen\tStrg+V"));
+           QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(paste).center());
+           if (menu) {
+             paste->trigger();
+           }
+         }},
+        {"Strg+V in FeldA",
+         [this] { QTest::keyClick(grid("FeldA"), Qt::Key_V, Qt::ControlModifier); }},
+        {"a context menu asked for on FeldB",
+         [this] {
+           QContextMenuEvent event(QContextMenuEvent::Keyboard, {5, 5}, {5, 5});
+           QApplication::sendEvent(grid("FeldB")->viewport(), &event);
+           QVERIFY(grid("FeldB")->findChild<QMenu*>() == nullptr);
+         }},
+        {"typing into FeldA", [this] { QTest::keyClicks(grid("FeldA"), "7"); }},
+        {"typing into the selector", [this] { QTest::keyClicks(selectorEdit(), "2"); }},
+        {"a click on Beispiel",
+         [this] {
+           // Through the window, as the display server delivers it.
+           QWidget* beispiel = control("Beispiel");
+           QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                             beispiel->mapTo(window.get(), beispiel->rect().center()));
+         }},
+        {"Beispiel pressed by assistive technology",
+         [this] {
+           press("Beispiel");
+           QTest::qWait(150);  // the press clicks 100 ms later
+         }},
+        {"Rechne pressed by assistive technology",
+         [this] {
+           press("Rechne");
+           QTest::qWait(150);
+         }},
+        {"N set through the selector's accessible value",
+         [this] {
+           QAccessible::queryAccessibleInterface(control("SpinEditN"))
+               ->valueInterface()
+               ->setCurrentValue(4);
+         }},
+        {"the selector's text replaced through its accessible editable text",
+         [this] {
+           QAccessibleInterface* edit = QAccessible::queryAccessibleInterface(selectorEdit());
+           QVERIFY(edit->editableTextInterface() != nullptr);
+           edit->editableTextInterface()->replaceText(0, edit->textInterface()->characterCount(),
+                                                      QStringLiteral("3"));
+           edit->editableTextInterface()->insertText(0, QStringLiteral("1"));
+         }},
+        {"the selector's text set as its accessible value",
+         [this] {
+           QAccessible::queryAccessibleInterface(selectorEdit())
+               ->setText(QAccessible::Value, QStringLiteral("2000"));
+         }},
+        {"the open cell editor of FeldB edited through its accessible text",
+         [this] {
+           QWidget* editor = grid("FeldB")->cellEditor();
+           QVERIFY(editor != nullptr && editor->isVisible());
+           QAccessible::queryAccessibleInterface(editor)->editableTextInterface()->insertText(
+               0, QStringLiteral("9"));
+         }},
+        {"a timer that runs a handler through dispatch()",
+         [this] {
+           bool ran = false;
+           QTimer::singleShot(0, window.get(), [&] { dispatch([&] { ran = true; }); });
+           QTest::qWait(20);
+           QVERIFY(!ran);
+         }},
+        {"handlers and writes that bypass dispatch()",
+         [&core] {
+           core.BeispielClick(nullptr);
+           core.RechneClick(nullptr);
+           core.SpinEditN.setText("3");
+           core.SpinEditNChange(nullptr);
+           core.FeldA.setCell(1, 1, "1");
+           core.FeldB.setCell(1, 1, "1");
+           core.FeldX.setCell(1, 1, "1");
+           core.FeldA.setRowCount(2);
+           core.FeldB.writeRowLabels(7000);
+         }},
+    };
+  }
+
+ private slots:
+  void initTestCase() {
+    QApplication::setApplicationName(QString::fromStdString(
+        applicationTitle(QCoreApplication::applicationFilePath().toStdString())));
+  }
+
+  void init() {
+    modals.start();
+    window = std::make_unique<TGauss>([] { return QStringLiteral(","); });
+    window->showCentred();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+  }
+
+  void cleanup() {
+    window.reset();
+    QVERIFY(modals.noneSeen());
+  }
+
+  void noWayInChangesTheStateDuringALongSolve() {
+    fill(window->core(), LargeN, 300'000'000);
+    QGuiApplication::clipboard()->setText(QStringLiteral("1\t2\n3\t4"));
+    // An editor open in FeldB, and the context menu of FeldA open over its current cell [1, 1].
+    grid("FeldB")->setFocus();
+    grid("FeldB")->setCurrentCell(1, 2);
+    QTest::keyClick(grid("FeldB"), Qt::Key_F2);
+    QVERIFY(grid("FeldB")->cellEditor() != nullptr);
+    grid("FeldA")->setCurrentCell(1, 1);
+    const QPoint at = grid("FeldA")->cellRect(1, 1).center();
+    QContextMenuEvent open(QContextMenuEvent::Mouse, at,
+                           grid("FeldA")->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(grid("FeldA")->viewport(), &open);
+    const QPointer<QMenu> menu =
+        grid("FeldA")->findChild<QMenu*>(QStringLiteral("GridContextMenu"));
+    QVERIFY(menu);
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+
+    const State before = stateOf(*window);
+    QStringList changedBy;
+    bool drove = false;
+    bool heldThroughout = true;
+    QTimer driver;
+    driver.setInterval(10);
+    connect(&driver, &QTimer::timeout, this, [&] {
+      if (drove || !StateLease::heldByCommand()) {
+        return;
+      }
+      drove = true;
+      for (const WayIn& way : waysIn(menu)) {
+        way.drive();
+        if (!(stateOf(*window) == before)) {
+          changedBy << QLatin1String(way.name);
+        }
+      }
+      heldThroughout = StateLease::heldByCommand();
+    });
+    driver.start();
+    // As a screen reader would start it, with the menu open.
+    press("Rechne");
+    QTRY_VERIFY_WITH_TIMEOUT(!window->core().FeldX.cell(1, 1).empty(), 60000);
+    driver.stop();
+
+    QVERIFY(drove);
+    // Otherwise the solve ended before the last way in, and the test proves less than it says.
+    QVERIFY(heldThroughout);
+    QVERIFY2(changedBy.isEmpty(), qPrintable(changedBy.join(QStringLiteral("; "))));
+
+    // The result is that of the system as it stood.
+    SilentDialog silent;
+    GaussCore reference(silent);
+    reference.decimalSeparator().set(',');
+    reference.FormCreate(nullptr);
+    fill(reference, LargeN, 0);
+    reference.RechneClick(nullptr);
+    State after = stateOf(*window);
+    for (std::int32_t r = 1; r <= LargeN; ++r) {
+      QCOMPARE(window->core().FeldX.cell(1, r), reference.FeldX.cell(1, r));
+    }
+    QCOMPARE(after.n, before.n);
+    QCOMPARE(after.selector, before.selector);
+    QCOMPARE(after.selectorShown, before.selectorShown);
+    QCOMPARE(window->core().FeldA.cell(2, 1), reference.FeldA.cell(2, 1));
+    QCOMPARE(window->core().FeldB.cell(1, 2), reference.FeldB.cell(1, 2));
+
+    // And the window takes input again.
+    QVERIFY(!StateLease::heldByCommand());
+    selectorEdit()->selectAll();
+    QTest::keyClicks(selectorEdit(), "4");
+    QCOMPARE(window->core().n(), 4);
+  }
+};
+
+QTEST_MAIN(LongCommandGuardTest)
+#include "long_command_guard_test.moc"
