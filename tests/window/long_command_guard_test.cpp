@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/dominant_system.h"
 #include "solving/messages.h"
 #include "solving/solve.h"
 #include "solving/state_lease.h"
@@ -40,19 +41,10 @@ class SilentDialog : public ErrorDialog {
 
 constexpr std::int32_t LargeN = SynchronousSolveLimit + 20;
 
-// A well-conditioned system with decimal entries that round; `leadingZeros` zeros before the
-// first diagonal entry change its text, not its value.
+// The benchmarks' diagonally dominant system; `leadingZeros` zeros before the first diagonal
+// entry change its text, not its value.
 void fill(GaussCore& core, std::int32_t n, std::size_t leadingZeros) {
-  core.SpinEditN.setText(std::to_string(n));
-  for (std::int32_t r = 1; r <= n; ++r) {
-    for (std::int32_t c = 1; c <= n; ++c) {
-      const int digit = (r * 7 + c * 3) % 10;
-      core.FeldA.setCell(c, r,
-                         r == c ? std::to_string(2 * n) + ",5"
-                                : (digit % 2 == 0 ? "-0," : "0,") + std::to_string(digit) + "3");
-    }
-    core.FeldB.setCell(1, r, std::to_string(r % 13) + ",25");
-  }
+  bench::fillDominantSystem(core, n);
   core.FeldA.setCell(1, 1, std::string(leadingZeros, '0') + core.FeldA.cell(1, 1));
 }
 
