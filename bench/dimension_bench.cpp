@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "bench/silent_dialog.h"
 #include "solving/gauss_core.h"
+#include "tests/solving/error_dialog_stand_ins.h"
 
 namespace {
 
-using gauss::bench::SilentDialog;
+using gauss::testing::SilentDialog;
 
 // N = 5 -> 2147483646 -> 5: two runs per iteration.
 void BM_DimensionToLargestAndBack(benchmark::State& state) {

@@ -18,16 +18,16 @@
 #include <sstream>
 #include <string>
 
-#include "bench/silent_dialog.h"
 #include "solving/cell_block.h"
 #include "solving/gauss_core.h"
 #include "solving/number_text.h"
 #include "solving/solve.h"
+#include "tests/solving/error_dialog_stand_ins.h"
 
 namespace gauss {
 namespace {
 
-using bench::SilentDialog;
+using testing::SilentDialog;
 
 // Bytes the allocator has handed out and not yet taken back, mapped blocks included.
 std::size_t heapInUse() {

@@ -14,16 +14,16 @@
 #include <string>
 
 #include "bench/dominant_system.h"
-#include "bench/silent_dialog.h"
 #include "solving/elimination.h"
 #include "solving/gauss_core.h"
 #include "solving/number_text.h"
 #include "solving/solve.h"
+#include "tests/solving/error_dialog_stand_ins.h"
 
 namespace gauss {
 namespace {
 
-using bench::SilentDialog;
+using testing::SilentDialog;
 
 void fill(GaussCore& core, std::int32_t n) {
   core.decimalSeparator().set(',');

@@ -23,6 +23,7 @@
 
 #include "solving/errors.h"
 #include "solving/gauss_core.h"
+#include "tests/solving/error_dialog_stand_ins.h"
 
 namespace {
 
@@ -32,10 +33,6 @@ constexpr std::int32_t Int32Max = std::numeric_limits<std::int32_t>::max();
   __builtin_printf("property violated: %s (%s)\n", what, detail.c_str());
   std::abort();
 }
-
-struct SilentDialog : gauss::ErrorDialog {
-  void showError(std::string_view) override {}
-};
 
 // The value reading as the rules state it: blanks, then a decimal with an optional sign in the
 // 32-bit range, or "$", "x", "X", "0x", "0X" and hexadecimal digits that fit in 32 bits, taken
@@ -174,7 +171,7 @@ void compareTable(const gauss::TextTable& t, const ModelTable& m, const char* na
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  SilentDialog dialog;
+  gauss::testing::SilentDialog dialog;
   gauss::GaussCore core(dialog);
   Model model;
   // Body texts, also where the tables will hide them; no routine may touch them.

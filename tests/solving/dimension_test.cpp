@@ -11,22 +11,22 @@
 #include "solving/errors.h"
 #include "solving/gauss_core.h"
 #include "tests/solving/core_fixture.h"
+#include "tests/solving/error_dialog_stand_ins.h"
 #include "tests/solving/expect_gauss_error.h"
 #include "tests/solving/naive_table.h"
-#include "tests/solving/no_dialog.h"
 
 namespace gauss {
 namespace {
 
 using testing::expectGaussError;
+using testing::FailingDialog;
 using testing::fillFive;
 using testing::NaiveTable;
-using testing::NoDialog;
 
 constexpr std::int32_t Int32Min = std::numeric_limits<std::int32_t>::min();
 
 struct Core : ::testing::Test {
-  NoDialog dialog;
+  FailingDialog dialog;
   GaussCore core{dialog};
   TextTable* tables[3] = {&core.FeldA, &core.FeldB, &core.FeldX};
 
@@ -119,7 +119,7 @@ TEST_F(Core, TypedTexts) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string("text '") + row.text + "'");
-    NoDialog d;
+    FailingDialog d;
     GaussCore c(d);
     c.FormCreate(nullptr);
     c.SpinEditN.setText(row.text);

@@ -7,16 +7,16 @@
 
 #include "solving/gauss_core.h"
 #include "tests/solving/core_fixture.h"
-#include "tests/solving/no_dialog.h"
+#include "tests/solving/error_dialog_stand_ins.h"
 
 namespace gauss {
 namespace {
 
+using testing::FailingDialog;
 using testing::fillFive;
-using testing::NoDialog;
 
 struct Example : ::testing::Test {
-  NoDialog dialog;
+  FailingDialog dialog;
   GaussCore core{dialog};
 
   Example() {

@@ -4,12 +4,12 @@
 #include <string>
 
 #include "solving/gauss_core.h"
-#include "tests/solving/no_dialog.h"
+#include "tests/solving/error_dialog_stand_ins.h"
 
 namespace gauss {
 namespace {
 
-using testing::NoDialog;
+using testing::FailingDialog;
 
 // The full stop becomes the desktop's separator: a comma on a comma desktop, itself on a
 // full-stop desktop. Every other character, the comma and look-alikes of the full stop
@@ -34,7 +34,7 @@ TEST(KeyFilter, TheFullStopBecomesTheDesktopSeparator) {
       {"one dot leader", U'\u2024', U'\u2024', U'\u2024'},
   };
   for (const char separator : {',', '.'}) {
-    NoDialog dialog;
+    FailingDialog dialog;
     GaussCore core(dialog);
     core.decimalSeparator().set(separator);
     for (const Row& row : rows) {
@@ -52,7 +52,7 @@ TEST(KeyFilter, TheFullStopBecomesTheDesktopSeparator) {
 TEST(KeyFilter, ATypedDecimalSolvesOnEitherDesktop) {
   for (const char separator : {',', '.'}) {
     SCOPED_TRACE(std::string("separator ") + separator);
-    NoDialog dialog;
+    FailingDialog dialog;
     GaussCore core(dialog);
     core.decimalSeparator().set(separator);
     core.FormCreate(nullptr);

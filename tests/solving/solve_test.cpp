@@ -17,6 +17,7 @@
 #include "solving/errors.h"
 #include "solving/gauss_core.h"
 #include "solving/number_text.h"
+#include "tests/solving/error_dialog_stand_ins.h"
 #include "tests/solving/expect_gauss_error.h"
 #include "tests/solving/mpfr_reference.h"
 #include "tests/solving/same_bits.h"
@@ -25,15 +26,10 @@ namespace gauss {
 namespace {
 
 using testing::expectGaussError;
+using testing::RecordingDialog;
 using testing::sameBits;
 using Texts = std::vector<std::string>;
 using Rows = std::vector<Texts>;
-
-class RecordingDialog : public ErrorDialog {
- public:
-  void showError(std::string_view message) override { messages.emplace_back(message); }
-  Texts messages;
-};
 
 // A system as the user types it: rows of FeldA and the column FeldB.
 struct System {

@@ -24,6 +24,7 @@
 
 #include "solving/errors.h"
 #include "solving/gauss_core.h"
+#include "tests/solving/error_dialog_stand_ins.h"
 #include "tests/window/modal_watcher.h"
 #include "window/accessibility.h"
 #include "window/error_display.h"
@@ -35,17 +36,12 @@
 using namespace gauss;
 using gauss::testing::ModalWatcher;
 using gauss::testing::SeenModal;
+using gauss::testing::SilentDialog;
 using gauss::testing::UnexpectedModals;
 
 Q_DECLARE_METATYPE(std::function<void()>)
 
 namespace {
-
-class NoDialog : public ErrorDialog {
- public:
-  void showError(std::string_view /*message*/) override { ++shown; }
-  int shown = 0;
-};
 
 // A window with the selector's box, a second text box to move the focus to, and a speed
 // button that takes no focus.
@@ -396,7 +392,7 @@ void ControlsTest::heldArrowButtonRepeats() {
 // control clamps it to "10" and N = 10.
 void ControlsTest::leaveClampsWhenFocusMovesToAnotherControl() {
   rig_.reset();
-  NoDialog dialog;
+  SilentDialog dialog;
   GaussCore core(dialog);
   core.decimalSeparator().set(',');
   core.FormCreate(nullptr);
@@ -455,7 +451,7 @@ void ControlsTest::emptyTextIsLeftToTheChangeHandler() {
 
 void ControlsTest::emptyTextBecomesThreeThroughTheCore() {
   rig_.reset();
-  NoDialog dialog;
+  SilentDialog dialog;
   GaussCore core(dialog);
   core.FormCreate(nullptr);
   Rig rig(core.SpinEditN, core.decimalSeparator());

@@ -15,6 +15,7 @@
 
 #include "solving/messages.h"
 #include "solving/solve.h"
+#include "tests/solving/error_dialog_stand_ins.h"
 #include "tests/window/modal_watcher.h"
 #include "window/main_window.h"
 #include "window/string_grid.h"
@@ -22,13 +23,9 @@
 using namespace gauss;
 using gauss::testing::ModalWatcher;
 using gauss::testing::SeenModal;
+using gauss::testing::SilentDialog;
 
 namespace {
-
-class SilentDialog : public ErrorDialog {
- public:
-  void showError(std::string_view /*message*/) override {}
-};
 
 // The first equations solved inside the threaded path.
 constexpr std::int32_t LargeN = SynchronousSolveLimit + 20;
