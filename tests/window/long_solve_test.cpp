@@ -10,12 +10,12 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QtTest>
-#include <memory>
 #include <string>
 
 #include "solving/messages.h"
 #include "solving/solve.h"
 #include "tests/solving/error_dialog_stand_ins.h"
+#include "tests/window/grid_fixture.h"
 #include "tests/window/modal_watcher.h"
 #include "window/main_window.h"
 #include "window/string_grid.h"
@@ -52,20 +52,15 @@ std::string slowCell() {
 
 }  // namespace
 
-class LongSolveTest : public QObject {
+class LongSolveTest : public QObject, gauss::testing::MainWindowRig {
   Q_OBJECT
 
  private:
-  std::unique_ptr<TGauss> window;
-  std::unique_ptr<ModalWatcher> modals;
-
   GaussCore& core() { return window->core(); }
   QThreadPool* solveThread() {
     return window->findChild<QThreadPool*>(QStringLiteral("SolveThread"));
   }
-  void clickRechne() {
-    QTest::mouseClick(window->findChild<QWidget*>(QStringLiteral("Rechne")), Qt::LeftButton);
-  }
+  void clickRechne() { QTest::mouseClick(control<QWidget>("Rechne"), Qt::LeftButton); }
   void markSolution(std::int32_t n) {
     for (std::int32_t r = 1; r <= n; ++r) {
       core().FeldX.setCell(1, r, "alt" + std::to_string(r));
@@ -86,22 +81,8 @@ class LongSolveTest : public QObject {
         applicationTitle(QCoreApplication::applicationFilePath().toStdString())));
   }
 
-  void init() {
-    modals = std::make_unique<ModalWatcher>();
-    window = std::make_unique<TGauss>([] { return QStringLiteral(","); });
-    window->showCentred();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
-  }
-
-  void cleanup() {
-    const QList<SeenModal> unexpected = modals->take();
-    for (const SeenModal& m : unexpected) {
-      qWarning() << "unexpected modal window" << m.caption << m.text;
-    }
-    window.reset();
-    modals.reset();
-    QVERIFY(unexpected.isEmpty());
-  }
+  void init() { open(); }
+  void cleanup() { close(); }
 
   void largeSystemShowsTheTextsOfASolveOnOneThread() {
     QVERIFY(!solvesInsideClick(LargeN));
@@ -154,8 +135,9 @@ class LongSolveTest : public QObject {
       core().FeldB.setCell(1, 5, "1E15");
     }
     markSolution(LargeN);
+    ModalWatcher expected;
     clickRechne();
-    const QList<SeenModal> seen = modals->take();
+    const QList<SeenModal> seen = expected.take();
     QCOMPARE(seen.size(), 1);
     if (!caption.isEmpty()) {
       QCOMPARE(seen[0].caption, caption);
@@ -184,7 +166,7 @@ class LongSolveTest : public QObject {
     qint64 shownAfter = -1;
     qint64 pressedAt = -1;
     // An editor open on FeldA [1, 1]: the click on Rechne leaves it open.
-    auto* feldA = window->findChild<StringGrid*>(QStringLiteral("FeldA"));
+    StringGrid* feldA = grid("FeldA");
     feldA->setFocus();
     QTest::keyClick(feldA, Qt::Key_F2);
     QVERIFY(feldA->cellEditor() != nullptr);
@@ -203,16 +185,15 @@ class LongSolveTest : public QObject {
         // 100 ms after the press): neither may start a command now. A second solve would
         // resize the arrays the workers use, the example would write the table they read.
         for (const char* name : {"Rechne", "Beispiel"}) {
-          QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(
-              window->findChild<QWidget*>(QLatin1String(name)));
+          QAccessibleInterface* accessible =
+              QAccessible::queryAccessibleInterface(control<QWidget>(name));
           accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         }
         // Nor may it write the open cell editor or set N.
         QAccessible::queryAccessibleInterface(feldA->cellEditor())
             ->editableTextInterface()
             ->insertText(0, QStringLiteral("9"));
-        QAccessible::queryAccessibleInterface(
-            window->findChild<QWidget*>(QStringLiteral("SpinEditN")))
+        QAccessible::queryAccessibleInterface(control<QWidget>("SpinEditN"))
             ->valueInterface()
             ->setCurrentValue(4);
         pressedAt = clock.elapsed();
