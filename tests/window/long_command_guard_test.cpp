@@ -24,20 +24,17 @@
 #include "solving/messages.h"
 #include "solving/solve.h"
 #include "solving/state_lease.h"
-#include "tests/window/modal_watcher.h"
+#include "tests/solving/error_dialog_stand_ins.h"
+#include "tests/window/grid_fixture.h"
 #include "window/error_display.h"
 #include "window/main_window.h"
 #include "window/spin_edit.h"
 #include "window/string_grid.h"
 
 using namespace gauss;
+using gauss::testing::SilentDialog;
 
 namespace {
-
-class SilentDialog : public ErrorDialog {
- public:
-  void showError(std::string_view /*message*/) override {}
-};
 
 constexpr std::int32_t LargeN = SynchronousSolveLimit + 20;
 
@@ -86,24 +83,15 @@ struct WayIn {
 
 }  // namespace
 
-class LongCommandGuardTest : public QObject {
+class LongCommandGuardTest : public QObject, gauss::testing::MainWindowRig {
   Q_OBJECT
 
  private:
-  std::unique_ptr<TGauss> window;
-  gauss::testing::UnexpectedModals modals;
-
-  template <class T = QWidget>
-  T* control(const char* name) {
-    return window->findChild<T*>(QLatin1String(name));
-  }
   void press(const char* name) {
-    QAccessible::queryAccessibleInterface(control(name))
+    QAccessible::queryAccessibleInterface(control<QWidget>(name))
         ->actionInterface()
         ->doAction(QAccessibleActionInterface::pressAction());
   }
-  StringGrid* grid(const char* name) { return control<StringGrid>(name); }
-  QLineEdit* selectorEdit() { return control<SpinEdit>("SpinEditN")->lineEdit(); }
 
   // Every way by which a request reaches the program, each driven once during the solve.
   std::vector<WayIn> waysIn(QPointer<QMenu> menu) {
@@ -128,11 +116,11 @@ class LongCommandGuardTest : public QObject {
            QVERIFY(grid("FeldB")->findChild<QMenu*>() == nullptr);
          }},
         {"typing into FeldA", [this] { QTest::keyClicks(grid("FeldA"), "7"); }},
-        {"typing into the selector", [this] { QTest::keyClicks(selectorEdit(), "2"); }},
+        {"typing into the selector", [this] { QTest::keyClicks(selectorBox(), "2"); }},
         {"a click on Beispiel",
          [this] {
            // Through the window, as the display server delivers it.
-           QWidget* beispiel = control("Beispiel");
+           QWidget* beispiel = control<QWidget>("Beispiel");
            QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
                              beispiel->mapTo(window.get(), beispiel->rect().center()));
          }},
@@ -148,13 +136,13 @@ class LongCommandGuardTest : public QObject {
          }},
         {"N set through the selector's accessible value",
          [this] {
-           QAccessible::queryAccessibleInterface(control("SpinEditN"))
+           QAccessible::queryAccessibleInterface(control<QWidget>("SpinEditN"))
                ->valueInterface()
                ->setCurrentValue(4);
          }},
         {"the selector's text replaced through its accessible editable text",
          [this] {
-           QAccessibleInterface* edit = QAccessible::queryAccessibleInterface(selectorEdit());
+           QAccessibleInterface* edit = QAccessible::queryAccessibleInterface(selectorBox());
            QVERIFY(edit->editableTextInterface() != nullptr);
            edit->editableTextInterface()->replaceText(0, edit->textInterface()->characterCount(),
                                                       QStringLiteral("3"));
@@ -162,7 +150,7 @@ class LongCommandGuardTest : public QObject {
          }},
         {"the selector's text set as its accessible value",
          [this] {
-           QAccessible::queryAccessibleInterface(selectorEdit())
+           QAccessible::queryAccessibleInterface(selectorBox())
                ->setText(QAccessible::Value, QStringLiteral("2000"));
          }},
         {"the open cell editor of FeldB edited through its accessible text",
@@ -200,17 +188,8 @@ class LongCommandGuardTest : public QObject {
         applicationTitle(QCoreApplication::applicationFilePath().toStdString())));
   }
 
-  void init() {
-    modals.start();
-    window = std::make_unique<TGauss>([] { return QStringLiteral(","); });
-    window->showCentred();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
-  }
-
-  void cleanup() {
-    window.reset();
-    QVERIFY(modals.noneSeen());
-  }
+  void init() { open(); }
+  void cleanup() { close(); }
 
   void noWayInChangesTheStateDuringALongSolve() {
     fill(window->core(), LargeN, 300'000'000);
@@ -279,8 +258,8 @@ class LongCommandGuardTest : public QObject {
 
     // And the window takes input again.
     QVERIFY(!StateLease::heldByCommand());
-    selectorEdit()->selectAll();
-    QTest::keyClicks(selectorEdit(), "4");
+    selectorBox()->selectAll();
+    QTest::keyClicks(selectorBox(), "4");
     QCOMPARE(window->core().n(), 4);
   }
 };
