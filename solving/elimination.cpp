@@ -1,12 +1,5 @@
 #include "solving/elimination.h"
 
-#include <oneapi/tbb/blocked_range.h>
-#include <oneapi/tbb/info.h>
-#include <oneapi/tbb/parallel_for.h>
-#include <oneapi/tbb/parallel_invoke.h>
-#include <oneapi/tbb/partitioner.h>
-#include <oneapi/tbb/task_arena.h>
-
 #include <algorithm>
 #include <array>
 #include <cfenv>
@@ -18,12 +11,8 @@
 #include <vector>
 
 #include "solving/errors.h"
-
-#if defined(__FAST_MATH__) || (defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__)
-// Reassociation or the assumption that no infinity occurs would change the printed digits and
-// hide the overflow error.
-#error "the elimination must not be built with -ffast-math or -ffinite-math-only"
-#endif
+#include "solving/extended.h"
+#include "solving/worker_team.h"
 
 // Why a panel order gives the plain order's bits. In the plain order an entry a[l][m] receives
 // the updates of columns 1, 2, ... in ascending order, each "product, then difference", and the
@@ -45,10 +34,10 @@
 //
 // b is one more trailing column whose pivot-row entries are b[i].
 //
-// Steps 2 and 3 run on oneTBB's threads, in chunks that go to whichever thread is free, and the
-// next panel's step 1 runs on one of them while the others do the current panel's step 3 on the
-// columns beyond it (updateRightOfPanel). Threads change where an operation runs, never which
-// operations an entry receives or their order.
+// Steps 2 and 3 run on a WorkerTeam, in chunks that go to whichever thread is free, and the
+// next panel's step 1 runs on the calling thread while the others do the current panel's step 3
+// on the columns beyond it (updateRightOfPanel). Threads change where an operation runs, never
+// which operations an entry receives or their order.
 //
 // When column k of a panel has no pivot, the plain order has done every update of the columns
 // before k and tested them for overflow; so steps 2 and 3 are finished for the panel's columns
@@ -58,10 +47,6 @@
 // text is finite and every divisor is at least PivotThreshold in magnitude, so an overflow is
 // the only way an infinity (and, from it, an invalid operation) can arise; both flags mean the
 // overflow error. Each thread has its own flags, so each reports its own after its share.
-//
-// GCC on x86-64 computes long double on the x87 unit, which rounds each operation to the
-// 64-bit significand set by the control word and has no fused multiply-add, so no contraction
-// can merge a product into the following difference.
 
 namespace gauss {
 
@@ -161,27 +146,26 @@ void applyPanelOfWidth(std::size_t width, Extended* entries, const Extended* pac
 }
 
 // Throws OverflowError when `faults` (flags reported by other threads) or this thread's flags
-// hold an arithmetic fault. Nothing of the fault stays behind for the next solve.
+// hold an arithmetic fault.
 void throwOnArithmeticFault(int faults) {
   if ((faults | std::fetestexcept(kArithmeticFault)) != 0) {
-    std::feclearexcept(kArithmeticFault);
     throw OverflowError();
   }
 }
 
 class Eliminator {
  public:
-  Eliminator(ExtendedMatrix& a, ExtendedArray& b, std::size_t n, int workers)
+  Eliminator(ExtendedMatrix& a, ExtendedArray& b, std::size_t n, WorkerTeam& team)
       : a_(a),
         b_(b),
         n_(n),
-        workers_(std::max(workers, 1)),
+        team_(team),
         panel_((n + 1) * PanelWidth),
         packed_((n + 1) * PanelWidth),
         split_(2 * (n + 1) * PanelWidth) {}
 
+  // Under the extended environment, with its flags clear.
   EliminationResult run(EliminationMonitor& monitor) {
-    std::feclearexcept(kArithmeticFault);
     // The factored columns of the panel at `first`. Each panel after the first is factored
     // while the panel before it still updates the columns right of both (step 3 of
     // updateRightOfPanel), so that its serial work costs no time on a machine with cores to
@@ -271,22 +255,57 @@ class Eliminator {
   }
 
   // Steps 2 and 3 for the panel's first `factored` columns, on the columns from `trailing` on
-  // and on b. The panel's own columns have had these updates in step 1.
+  // and on b, as a blocked LU names its phases. The panel's own columns have had these updates
+  // in step 1.
   //
   // With `nextWidth` > 0 the next panel, columns trailing..trailing+nextWidth-1, receives its
-  // updates first and is then factored (step 1, on one thread) while the other threads update
-  // the columns right of it; returns its factored columns. The two never touch the same entry:
-  // step 1 reads and writes only its panel's columns and records its row exchanges for the
-  // columns right of it, which the next call makes before it reads them.
+  // updates first and is then factored (step 1, on the calling thread) while the other threads
+  // update the columns right of it; returns its factored columns.
   std::size_t updateRightOfPanel(std::size_t first, std::size_t factored, std::size_t trailing,
                                  std::size_t nextWidth) {
-    for (std::size_t i = 0; i < exchangeCount_; ++i) {
-      std::swap(b_[first + i], b_[first + exchanges_[i]]);
-    }
+    exchangeB(first);
     if (factored == 0) {
       return 0;
     }
-    // b's pivot rows: a handful of operations, done before the threads start.
+    finishPivotRowsOfB(first, factored);
+    const PanelUpdate update{
+        first, factored, trailing, n_ + 1 - trailing, first + factored, n_ + 1 - first - factored};
+    const bool parallel =
+        team_.size() > 1 && update.columns * (update.rows + factored) * factored >= ParallelUpdates;
+    // The calling thread's flags from step 1, before a chunk's environment clears them.
+    faults_ |= std::fetestexcept(kArithmeticFault);
+    std::atomic<int> faults{0};
+    const bool splitExact = finishAndPackPivotRows(update, parallel, faults);
+    const double* const split = splitExact ? split_.data() : nullptr;
+    std::size_t nextFactored = 0;
+    if (nextWidth == 0) {
+      updateTrailingRows(update, split, 0, update.columns, true, parallel, faults);
+    } else {
+      updateTrailingRows(update, split, 0, nextWidth, false, parallel, faults);
+      nextFactored = overlapNextPanel(update, split, nextWidth, parallel, faults);
+    }
+    faults_ |= faults.load();
+    return nextFactored;
+  }
+
+  // Where the current panel's updates go: its first column and factored columns, the trailing
+  // columns from `trailing` on (`columns` of them, b apart) and the rows below its pivot rows.
+  struct PanelUpdate {
+    std::size_t first, factored, trailing, columns, firstRow, rows;
+  };
+
+  // Exchange b: the panel's row exchanges, in their order. b is read by no one before the
+  // pivot rows of b below, so it needs no deferring.
+  void exchangeB(std::size_t first) {
+    for (std::size_t i = 0; i < exchangeCount_; ++i) {
+      std::swap(b_[first + i], b_[first + exchanges_[i]]);
+    }
+  }
+
+  // b's pivot rows, a handful of operations done before the threads start: pivot row r first
+  // receives the updates of the pivot rows above it in the panel, in ascending column order,
+  // then is normalised by its f, as the plain order does when it reaches column first + r.
+  void finishPivotRowsOfB(std::size_t first, std::size_t factored) {
     for (std::size_t r = 0; r < factored; ++r) {
       const Extended* const row = a_[first + r];
       Extended x = b_[first + r];
@@ -297,27 +316,28 @@ class Eliminator {
       b_[first + r] = x;
       pivotB_[r] = x;
     }
-    const std::size_t columns = n_ + 1 - trailing;
-    const std::size_t firstRow = first + factored;
-    const std::size_t rows = n_ + 1 - firstRow;
-    const bool parallel = workers_ > 1 && columns * (rows + factored) * factored >= ParallelUpdates;
-    // The main thread's flags from step 1, before a worker environment clears them.
-    faults_ |= std::fetestexcept(kArithmeticFault);
-    std::atomic<int> faults{0};
+  }
+
+  // Finish and pack the pivot rows (step 2), a column at a time, because pivot row r needs the
+  // rows above it at the same column: first the panel's deferred row exchanges on the chunk's
+  // columns (nothing has read them since step 1 recorded them), then the same operations as
+  // finishPivotRowsOfB on each column. The finished entries are packed column by column for
+  // the trailing update, as extended values and split into exact double pairs; returns whether
+  // every entry split.
+  bool finishAndPackPivotRows(const PanelUpdate& u, bool parallel, std::atomic<int>& faults) {
     std::atomic<bool> splitExact{true};
-    // Step 2, a column at a time: pivot row r needs the rows above it at the same column.
-    forEachChunk(parallel, columns, 16, faults, [&](std::size_t begin, std::size_t end) {
-      exchangeRows(first, trailing + begin, trailing + end);
+    forEachChunk(parallel, u.columns, 16, faults, [&](std::size_t begin, std::size_t end) {
+      exchangeRows(u.first, u.trailing + begin, u.trailing + end);
       for (std::size_t c = begin; c < end; ++c) {
-        const std::size_t m = trailing + c;
-        Extended* const out = packed_.data() + factored * c;
-        double* const split = split_.data() + 2 * factored * c;
+        const std::size_t m = u.trailing + c;
+        Extended* const out = packed_.data() + u.factored * c;
+        double* const split = split_.data() + 2 * u.factored * c;
         bool exact = true;
-        for (std::size_t r = 0; r < factored; ++r) {
-          Extended* const row = a_[first + r];
+        for (std::size_t r = 0; r < u.factored; ++r) {
+          Extended* const row = a_[u.first + r];
           Extended x = row[m];
           for (std::size_t j = 0; j < r; ++j) {
-            x = x - row[first + j] * out[j];
+            x = x - row[u.first + j] * out[j];
           }
           x = reciprocals_[r] * x;
           row[m] = x;
@@ -329,54 +349,70 @@ class Eliminator {
         }
       }
     });
-    // Step 3, a row at a time, once the packed rows are complete: first the next panel's
-    // columns, then the rest while the next panel is factored.
-    const double* const split = splitExact.load() ? split_.data() : nullptr;
-    const auto updateRows = [&](std::size_t fromColumn, std::size_t count, bool withB) {
-      forEachChunk(parallel, rows, 4, faults, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t r = begin; r < end; ++r) {
-          Extended* const row = a_[firstRow + r];
-          const Extended* const multipliers = row + first;
-          applyPanelOfWidth(factored, row + trailing + fromColumn,
-                            packed_.data() + factored * fromColumn,
-                            split != nullptr ? split + 2 * factored * fromColumn : nullptr, count,
-                            multipliers, std::make_index_sequence<PanelWidth>{});
-          if (withB) {
-            applyPanelOfWidth(factored, &b_[firstRow + r], pivotB_.data(), nullptr, 1, multipliers,
-                              std::make_index_sequence<PanelWidth>{});
-          }
-        }
-      });
-    };
-    std::size_t nextFactored = 0;
-    if (nextWidth == 0) {
-      updateRows(0, columns, true);
-    } else {
-      updateRows(0, nextWidth, false);
-      const auto factorNext = [&] {
-        installFloatingPointEnvironment();
-        nextFactored = factorPanel(trailing, nextWidth);
-        faults.fetch_or(std::fetestexcept(kArithmeticFault), std::memory_order_relaxed);
-      };
-      if (parallel) {
-        tbb::parallel_invoke(factorNext, [&] { updateRows(nextWidth, columns - nextWidth, true); });
-      } else {
-        updateRows(nextWidth, columns - nextWidth, true);
-        factorNext();
+    return splitExact.load(std::memory_order_relaxed);
+  }
+
+  // Update the trailing rows (step 3), a row at a time, once the packed rows are complete:
+  // every entry of `count` trailing columns from `fromColumn` on (and b with `withB`) receives
+  // the panel's updates in ascending column order. Rows are independent of each other, so any
+  // thread may take any of them.
+  void updateTrailingRows(const PanelUpdate& u, const double* split, std::size_t fromColumn,
+                          std::size_t count, bool withB, bool parallel, std::atomic<int>& faults) {
+    forEachChunk(parallel, u.rows, 4, faults, [&](std::size_t begin, std::size_t end) {
+      updateRows(u, split, fromColumn, count, withB, begin, end);
+    });
+  }
+
+  void updateRows(const PanelUpdate& u, const double* split, std::size_t fromColumn,
+                  std::size_t count, bool withB, std::size_t begin, std::size_t end) {
+    for (std::size_t r = begin; r < end; ++r) {
+      Extended* const row = a_[u.firstRow + r];
+      const Extended* const multipliers = row + u.first;
+      applyPanelOfWidth(u.factored, row + u.trailing + fromColumn,
+                        packed_.data() + u.factored * fromColumn,
+                        split != nullptr ? split + 2 * u.factored * fromColumn : nullptr, count,
+                        multipliers, std::make_index_sequence<PanelWidth>{});
+      if (withB) {
+        applyPanelOfWidth(u.factored, &b_[u.firstRow + r], pivotB_.data(), nullptr, 1, multipliers,
+                          std::make_index_sequence<PanelWidth>{});
       }
     }
-    faults_ |= faults.load();
+  }
+
+  // Overlap the next panel: its columns have all their updates, so the calling thread factors
+  // it (step 1) while the other threads update the columns right of it and b. The two never
+  // touch the same entry: step 1 reads and writes only its panel's columns and records its row
+  // exchanges for the columns right of it, which the next panel's exchange makes before it
+  // reads them. Returns the next panel's factored columns.
+  std::size_t overlapNextPanel(const PanelUpdate& u, const double* split, std::size_t nextWidth,
+                               bool parallel, std::atomic<int>& faults) {
+    std::size_t nextFactored = 0;
+    const auto factorNext = [&] {
+      installFloatingPointEnvironment();
+      nextFactored = factorPanel(u.trailing, nextWidth);
+      faults.fetch_or(std::fetestexcept(kArithmeticFault), std::memory_order_relaxed);
+    };
+    const std::size_t rest = u.columns - nextWidth;
+    const auto updateRest = [&](std::size_t begin, std::size_t end) {
+      installFloatingPointEnvironment();
+      updateRows(u, split, nextWidth, rest, true, begin, end);
+      faults.fetch_or(std::fetestexcept(kArithmeticFault), std::memory_order_relaxed);
+    };
+    if (parallel) {
+      team_.forEachChunkBeside(factorNext, u.rows, 4, updateRest);
+    } else {
+      updateRest(0, u.rows);
+      factorNext();
+    }
     return nextFactored;
   }
 
-  // Runs body(begin, end) over 0..count, in chunks of `grain` on the arena's threads when
-  // `parallel`. Chunks go to whichever thread is free, so a thread the system holds back delays
-  // the step by one chunk at most, never by its whole share. Each chunk installs the
-  // floating-point environment first (a pool thread's control word is not the program's) and
-  // reports its thread's flags after it.
+  // Runs body(begin, end) over 0..count, in chunks of `grain` on the team when `parallel`.
+  // Each chunk installs the floating-point environment first (it clears the flags, so that
+  // each chunk reports only its own) and reports its thread's flags after it.
   template <class Body>
-  static void forEachChunk(bool parallel, std::size_t count, std::size_t grain,
-                           std::atomic<int>& faults, const Body& body) {
+  void forEachChunk(bool parallel, std::size_t count, std::size_t grain, std::atomic<int>& faults,
+                    const Body& body) {
     const auto chunk = [&](std::size_t begin, std::size_t end) {
       installFloatingPointEnvironment();
       body(begin, end);
@@ -386,16 +422,13 @@ class Eliminator {
       chunk(0, count);
       return;
     }
-    tbb::parallel_for(
-        tbb::blocked_range<std::size_t>(0, count, grain),
-        [&](const tbb::blocked_range<std::size_t>& range) { chunk(range.begin(), range.end()); },
-        tbb::simple_partitioner());
+    team_.forEachChunk(count, grain, chunk);
   }
 
   ExtendedMatrix& a_;
   ExtendedArray& b_;
   const std::size_t n_;
-  const int workers_;
+  WorkerTeam& team_;
   // Step 1's copy of the panel, and its row exchanges: exchanges_[i] is the row (counted from
   // the panel's first) that column first + i exchanged with.
   std::vector<Extended> panel_;
@@ -423,22 +456,16 @@ std::uint64_t eliminationWorkspaceBytes(std::int64_t n) {
   return columns * PanelWidth * (2 * sizeof(Extended) + 2 * sizeof(double));
 }
 
-int allWorkers() {
-  return std::max(tbb::info::default_concurrency(), 1);
-}
-
 EliminationResult eliminate(ExtendedMatrix& a, ExtendedArray& b, std::int32_t n,
                             EliminationMonitor& monitor, int workers) {
   if (n < 1) {
     return EliminationResult::Eliminated;
   }
-  Eliminator eliminator(a, b, static_cast<std::size_t>(n), workers);
-  if (workers <= 1) {
-    return eliminator.run(monitor);
-  }
-  // The arena holds this thread and workers - 1 others.
-  tbb::task_arena arena(workers);
-  return arena.execute([&] { return eliminator.run(monitor); });
+  const ExtendedEnvironment environment;
+  // Made after the environment is installed, which the helpers inherit.
+  WorkerTeam team(workers);
+  Eliminator eliminator(a, b, static_cast<std::size_t>(n), team);
+  return eliminator.run(monitor);
 }
 
 bool eliminate(ExtendedMatrix& a, ExtendedArray& b, std::int32_t n, int workers) {
@@ -449,7 +476,7 @@ bool eliminate(ExtendedMatrix& a, ExtendedArray& b, std::int32_t n, int workers)
 void backSubstitute(const ExtendedMatrix& a, const ExtendedArray& b, ExtendedArray& x,
                     std::int32_t n) {
   const auto size = static_cast<std::size_t>(n < 0 ? 0 : n);
-  std::feclearexcept(kArithmeticFault);
+  const ExtendedEnvironment environment;
   for (std::size_t i = size; i >= 1; --i) {
     const Extended* const row = a[i];
     // An x87 register holds exactly the extended format, so keeping X[i] in a local until its

@@ -21,15 +21,12 @@
 #include <cstdint>
 
 #include "solving/extended_arrays.h"
+#include "solving/worker_team.h"
 
 namespace gauss {
 
 // The extended value nearest 1e-10. A pivot of smaller magnitude means "keine Lösung!".
 extern const Extended PivotThreshold;
-
-// The number of worker threads a long solve uses: every core the process may run on (or
-// OMP_NUM_THREADS where it is set).
-int allWorkers();
 
 // Shared between a running elimination and the thread that waits for it: the waiting thread
 // asks for a stop, the elimination reports how many columns are eliminated. Both are looked at
@@ -48,8 +45,10 @@ enum class EliminationResult {
 // Forward elimination over rows and columns 1..n of a and b (index 0 unused), on `workers`
 // threads. Throws OverflowError when an operation of the plain order before the first failing
 // pivot overflows the extended range, as the plain order, which tests after every column, does.
-// Every worker thread installs the floating-point environment first; their sticky flags all
-// count. The bits of the result do not depend on `workers`.
+// Every thread it computes on, the calling one included, works under the extended environment
+// (installFloatingPointEnvironment) whatever it was set to, and their sticky flags all count;
+// the caller gets its own control words and flags back. The bits of the result depend neither
+// on `workers` nor on the caller's environment.
 EliminationResult eliminate(ExtendedMatrix& a, ExtendedArray& b, std::int32_t n,
                             EliminationMonitor& monitor, int workers = allWorkers());
 // The same without a monitor: true when eliminated, false for "keine Lösung!".
@@ -60,7 +59,8 @@ bool eliminate(ExtendedMatrix& a, ExtendedArray& b, std::int32_t n, int workers 
 std::uint64_t eliminationWorkspaceBytes(std::int64_t n);
 
 // x[i] := b[i] - sum over j > i of a[i][j] * x[j], for i = n down to 1, j ascending.
-// Throws OverflowError when an operation overflows.
+// Throws OverflowError when an operation overflows. Computes under the extended environment and
+// gives the caller its own back, as eliminate() does.
 void backSubstitute(const ExtendedMatrix& a, const ExtendedArray& b, ExtendedArray& x,
                     std::int32_t n);
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "solving/number_text.h"
+#include "solving/extended.h"
 
 namespace gauss {
 

@@ -13,22 +13,9 @@
 
 #include "solving/errors.h"
 
-#if defined(__FAST_MATH__) || (defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__)
-// The conversions find a value beyond the range by testing for infinity and the rounding finds
-// a NaN by a comparison; with these options the compiler may assume neither occurs and drop
-// the tests, and fast-math may also reorder the rounding steps.
-#error "the number conversions must not be built with -ffast-math or -ffinite-math-only"
-#endif
-
 namespace gauss {
 
 namespace {
-
-// Every x87 exception masked: faults are detected from the results, never trapped.
-constexpr fpu_control_t kAllMasked =
-    _FPU_MASK_IM | _FPU_MASK_DM | _FPU_MASK_ZM | _FPU_MASK_OM | _FPU_MASK_UM | _FPU_MASK_PM;
-// MXCSR with every SSE exception masked, round to nearest, no flush-to-zero.
-constexpr unsigned kSseAllMasked = 0x1F80;
 
 // The largest k for which 10^k is finite as an extended real (about 1.19e4932 is the maximum).
 constexpr int kLargestPower = 4932;
@@ -167,14 +154,6 @@ double eightPlaceScale() {
 }
 
 }  // namespace
-
-void installFloatingPointEnvironment() {
-  fpu_control_t controlWord = _FPU_EXTENDED | _FPU_RC_NEAREST | kAllMasked;
-  fesetenv(FE_DFL_ENV);  // empties the x87 registers and clears all status flags
-  _FPU_SETCW(controlWord);
-  _mm_setcsr(kSseAllMasked);  // double arithmetic on x86-64 is SSE
-  feclearexcept(FE_ALL_EXCEPT);
-}
 
 Extended textToNumber(std::string_view text, char separator) {
   const MaskedFloatingPoint masked;

@@ -12,24 +12,12 @@
 #pragma once
 
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <string_view>
 
+#include "solving/extended.h"
+
 namespace gauss {
-
-// Every number the solve command computes with is an x87 80-bit extended real. Checked on the
-// significand, not on sizeof: on x86-64 the type occupies 16 bytes but carries 64 bits.
-using Extended = long double;
-static_assert(std::numeric_limits<Extended>::digits == 64,
-              "Gauss needs the x87 80-bit extended format for long double");
-static_assert(std::numeric_limits<double>::digits == 53);
-
-// Loads the x87 control word for 64-bit significand precision and round-to-nearest-even, with
-// every exception masked (faults are detected explicitly, never trapped), empties the register
-// stack and clears the status flags; SSE (double arithmetic) likewise rounds to nearest with
-// every exception masked. The program calls this first, before any window exists.
-void installFloatingPointEnvironment();
 
 // Cell text -> extended real. Accepted form: blanks (code 32 only), at most one sign, a mantissa
 // of digits with at most one `separator` (at least one digit or the separator), an optional

@@ -1,14 +1,12 @@
 #include "solving/solve.h"
 
-#include <oneapi/tbb/blocked_range.h>
-#include <oneapi/tbb/parallel_for.h>
-#include <oneapi/tbb/partitioner.h>
-#include <oneapi/tbb/task_arena.h>
-
 #include <algorithm>
 #include <atomic>
 #include <limits>
 #include <string_view>
+
+#include "solving/number_text.h"
+#include "solving/worker_team.h"
 
 namespace gauss {
 
@@ -93,15 +91,11 @@ bool SolveJob::convert(EliminationMonitor& monitor, int workers) {
     }
   };
   if (workers > 1 && n > ConversionChunkRows) {
-    tbb::task_arena arena(workers);
-    arena.execute([&] {
-      tbb::parallel_for(
-          tbb::blocked_range<std::int32_t>(1, n + 1, ConversionChunkRows),
-          [&](const tbb::blocked_range<std::int32_t>& rows) {
-            convertRows(rows.begin(), rows.end());
-          },
-          tbb::simple_partitioner());
-    });
+    WorkerTeam team(workers);
+    team.forEachChunk(
+        static_cast<std::size_t>(n), ConversionChunkRows, [&](std::size_t begin, std::size_t end) {
+          convertRows(static_cast<std::int32_t>(begin) + 1, static_cast<std::int32_t>(end) + 1);
+        });
   } else {
     convertRows(1, n + 1);
   }

@@ -3,22 +3,28 @@
 // of the transformed b and of the normalised upper triangle, for 1, 2 and all workers.
 #include "solving/elimination.h"
 
+#include <fpu_control.h>
 #include <gtest/gtest.h>
+#include <xmmintrin.h>
 
+#include <cfenv>
 #include <cfloat>
 #include <cstdint>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "solving/errors.h"
 #include "tests/solving/plain_elimination.h"
+#include "tests/solving/refused_threads.h"
 #include "tests/solving/same_bits.h"
 
 namespace gauss {
 namespace {
 
 using reference::PlainOutcome;
+using testing::RefusedThreads;
 using testing::sameBits;
 
 // A system of n equations, rows and columns 1..n.
@@ -281,6 +287,73 @@ TEST(Elimination, DenormalEntriesGiveThePlainOrdersBits) {
       }
     }
     expectSameAsPlain(s, "denormals");
+  }
+}
+
+TEST(Elimination, ThreadsTheSystemRefusesCostSpeedNotTheResult) {
+  // No helper at all, one, and a few of the eight asked for.
+  const System s = randomSystem(250, 41);
+  const Result plain = solvePlain(s);
+  for (const int allowed : {0, 1, 3}) {
+    SCOPED_TRACE("threads allowed: " + std::to_string(allowed));
+    const RefusedThreads refused(allowed);
+    const Result fast = solveFast(s, 8);
+    ASSERT_EQ(name(fast.outcome), std::string(name(plain.outcome)));
+    for (std::size_t i = 1; i <= static_cast<std::size_t>(s.n); ++i) {
+      ASSERT_TRUE(sameBits(fast.x[i], plain.x[i])) << "x[" << i << "]";
+    }
+  }
+}
+
+// A caller's floating-point settings that are not the program's: 53-bit precision rounding up,
+// and a flag of its own raised.
+struct CallerEnvironment {
+  fpu_control_t controlWord = 0;
+  unsigned mxcsr = 0;
+  int flags = 0;
+  bool operator==(const CallerEnvironment&) const = default;
+};
+
+CallerEnvironment environmentNow() {
+  CallerEnvironment e;
+  _FPU_GETCW(e.controlWord);
+  e.mxcsr = _mm_getcsr() & 0xFFC0;  // the control bits, not the SSE flags
+  e.flags = std::fetestexcept(FE_ALL_EXCEPT);
+  return e;
+}
+
+TEST(Elimination, HoldsItsEnvironmentOnTheCallersThreadAndGivesItBack) {
+  const System solvable = randomSystem(97, 3);
+  const System overflowing = failingSystem(20, 8, 0, false);
+  const Result plain = solvePlain(solvable);
+  for (const int workers : workerCounts()) {
+    SCOPED_TRACE("workers = " + std::to_string(workers));
+    Result fast;
+    bool overflowReported = false;
+    CallerEnvironment before;
+    CallerEnvironment after;
+    std::thread caller([&] {
+      fpu_control_t controlWord = _FPU_DOUBLE | _FPU_RC_UP | kAllMasked;
+      _FPU_SETCW(controlWord);
+      std::feclearexcept(FE_ALL_EXCEPT);
+      std::feraiseexcept(FE_DIVBYZERO);
+      before = environmentNow();
+      fast = solveFast(solvable, workers);
+      overflowReported = solveFast(overflowing, workers).outcome == PlainOutcome::Overflow;
+      after = environmentNow();
+    });
+    caller.join();
+    EXPECT_TRUE(overflowReported);
+    EXPECT_EQ(after.controlWord, before.controlWord);
+    EXPECT_EQ(after.mxcsr, before.mxcsr);
+    EXPECT_EQ(after.flags, FE_DIVBYZERO);
+    ASSERT_EQ(name(fast.outcome), std::string(name(plain.outcome)));
+    for (std::size_t i = 1; i <= static_cast<std::size_t>(solvable.n); ++i) {
+      ASSERT_TRUE(sameBits(fast.x[i], plain.x[i])) << "x[" << i << "]";
+      for (std::size_t j = i + 1; j <= static_cast<std::size_t>(solvable.n); ++j) {
+        ASSERT_TRUE(sameBits(fast.a[i][j], plain.a[i][j])) << "a[" << i << "][" << j << "]";
+      }
+    }
   }
 }
 

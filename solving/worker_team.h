@@ -1,0 +1,91 @@
+// The threads a long solve computes on: the calling thread and a team of helpers that live as
+// long as the team object, and loops cut into chunks that go to whichever thread is free. The
+// one place where the solve makes threads, so that everything else reads as sequential code
+// with parallel loops, and a machine that refuses threads costs speed, never the solve.
+//
+//   WorkerTeam team(allWorkers());      // the caller and up to allWorkers() - 1 helpers
+//   team.forEachChunk(rows, 8, [&](std::size_t begin, std::size_t end) { ... });
+//   team.forEachChunkBeside([&] { serialWork(); }, rows, 8, [&](std::size_t b, std::size_t e) {});
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+namespace gauss {
+
+// Every core the process may run on (its CPU affinity mask), at least 1.
+int allWorkers();
+
+// The caller and up to `workers` - 1 helper threads, started by the constructor and joined by
+// the destructor. A helper the system refuses (no address space for its stack, the process's
+// thread limit) is not there: the team has fewer, down to the caller alone, and its loops do
+// the same work on fewer threads. Only std::bad_alloc of the team's own list can escape.
+//
+// The loops are called from the thread that made the team, one at a time. Their bodies must not
+// throw. A chunk runs on whichever thread takes it, so a thread the system holds back delays a
+// loop by one chunk at most, never by its whole share; every write of a chunk happens before the
+// loop returns.
+class WorkerTeam {
+ public:
+  explicit WorkerTeam(int workers);
+  ~WorkerTeam();
+  WorkerTeam(const WorkerTeam&) = delete;
+  WorkerTeam& operator=(const WorkerTeam&) = delete;
+
+  // The threads the loops run on, the caller included.
+  int size() const { return static_cast<int>(helpers_.size()) + 1; }
+
+  // body(begin, end) for consecutive chunks of `grain` (the last one shorter) covering
+  // 0..count-1; returns when every chunk is done.
+  template <class Body>
+  void forEachChunk(std::size_t count, std::size_t grain, const Body& body) {
+    run(count, grain, &body, &callBody<Body>, nullptr, nullptr);
+  }
+
+  // The same, with aside() on the calling thread at the same time: the helpers start on the
+  // chunks while the caller runs aside() and then joins them. aside() touches nothing the
+  // chunks touch.
+  template <class Aside, class Body>
+  void forEachChunkBeside(const Aside& aside, std::size_t count, std::size_t grain,
+                          const Body& body) {
+    run(count, grain, &body, &callBody<Body>, &aside, &callAside<Aside>);
+  }
+
+ private:
+  using ChunkCall = void (*)(const void* body, std::size_t begin, std::size_t end);
+  using AsideCall = void (*)(const void* aside);
+
+  template <class Body>
+  static void callBody(const void* body, std::size_t begin, std::size_t end) {
+    (*static_cast<const Body*>(body))(begin, end);
+  }
+  template <class Aside>
+  static void callAside(const void* aside) {
+    (*static_cast<const Aside*>(aside))();
+  }
+
+  void run(std::size_t count, std::size_t grain, const void* body, ChunkCall call,
+           const void* aside, AsideCall asideCall);
+  void serve();
+  void takeChunks();
+
+  // The job: written by the caller only while no helper is inside (generation_ odd and
+  // inside_ 0), read by helpers only while inside with an even generation_.
+  const void* body_ = nullptr;
+  ChunkCall call_ = nullptr;
+  std::size_t count_ = 0;
+  std::size_t grain_ = 1;
+  std::size_t chunks_ = 0;
+  std::atomic<std::size_t> next_{0};  // the next chunk to take
+  std::atomic<std::size_t> done_{0};  // chunks finished
+  // Even: a job is posted (or none yet); odd: the caller is writing the next one.
+  std::atomic<std::uint32_t> generation_{0};
+  std::atomic<std::uint32_t> inside_{0};  // helpers looking at the job
+  std::atomic<bool> stopping_{false};
+  std::vector<std::thread> helpers_;
+};
+
+}  // namespace gauss

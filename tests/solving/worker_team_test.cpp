@@ -1,0 +1,64 @@
+// The team's loops: every chunk of every loop runs once, with its writes seen by the caller
+// when the loop returns, also when helpers are late or the system refuses some of them.
+#include "solving/worker_team.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstddef>
+#include <vector>
+
+#include "tests/solving/refused_threads.h"
+
+namespace gauss {
+namespace {
+
+using testing::RefusedThreads;
+
+// Many short loops in a row, as an elimination runs them: each index is visited once per loop
+// (plain writes, read after the loop) and the aside runs once beside its loop.
+void expectEveryIndexOnce(WorkerTeam& team) {
+  std::vector<int> visits(1000, 0);
+  for (int loop = 0; loop < 3000; ++loop) {
+    const auto count = static_cast<std::size_t>(loop % 997);
+    const auto grain = static_cast<std::size_t>(1 + loop % 7);
+    const auto visit = [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) {
+        ++visits[i];
+      }
+    };
+    int asides = 0;
+    if (loop % 2 == 0) {
+      team.forEachChunk(count, grain, visit);
+    } else {
+      team.forEachChunkBeside([&] { ++asides; }, count, grain, visit);
+      ASSERT_EQ(asides, 1) << "loop " << loop;
+    }
+    for (std::size_t i = 0; i < visits.size(); ++i) {
+      ASSERT_EQ(visits[i], i < count ? 1 : 0) << "loop " << loop << ", index " << i;
+      visits[i] = 0;
+    }
+  }
+}
+
+TEST(WorkerTeam, EveryChunkOfEveryLoopRunsOnce) {
+  for (const int workers : {1, 2, allWorkers(), 2 * allWorkers() + 1}) {
+    SCOPED_TRACE(workers);
+    WorkerTeam team(workers);
+    EXPECT_EQ(team.size(), workers);
+    expectEveryIndexOnce(team);
+  }
+}
+
+TEST(WorkerTeam, RefusedThreadsLeaveATeamOfFewer) {
+  for (const int allowed : {0, 1, 3}) {
+    SCOPED_TRACE(allowed);
+    const RefusedThreads refused(allowed);
+    WorkerTeam team(8);
+    EXPECT_EQ(team.size(), allowed + 1);
+    expectEveryIndexOnce(team);
+  }
+}
+
+}  // namespace
+}  // namespace gauss
