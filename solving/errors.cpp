@@ -1,5 +1,6 @@
 #include "solving/errors.h"
 
+#include "solving/messages.h"
 #include "solving/number_text.h"
 
 namespace gauss {
@@ -8,7 +9,7 @@ GaussError::GaussError(const std::string& message)
     : std::runtime_error(message), message_(std::make_shared<const std::string>(message)) {}
 
 ConversionError::ConversionError(std::string_view text)
-    : GaussError("'" + std::string(text) + "' ist kein gültiger Gleitkommawert"), text_(text) {}
+    : GaussError("'" + quotedStart(text) + "' ist kein gültiger Gleitkommawert"), text_(text) {}
 
 OutOfMemoryError::OutOfMemoryError(std::int64_t equations)
     : GaussError("Zu wenig Arbeitsspeicher für " + decimalText(equations) + " Gleichungen") {}

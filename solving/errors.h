@@ -27,7 +27,9 @@ class GaussError : public std::runtime_error {
 };
 
 // The text-to-number conversion met a text that is not a number, or one too large for the
-// extended format. The message quotes the whole text unchanged, blanks included.
+// extended format. The message quotes the text unchanged, blanks included, or, where it is too
+// long for a line of the box or holds a line break, its start and "…" (quotedStart);
+// text() keeps the whole text.
 class ConversionError : public GaussError {
  public:
   explicit ConversionError(std::string_view text);

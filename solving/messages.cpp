@@ -64,6 +64,34 @@ void appendUtf8(std::string& out, char32_t c) {
 
 }  // namespace
 
+std::string quotedStart(std::string_view text) {
+  // `cut` is where the kept start ends: the start of the last character that still fits, in
+  // case the text turns out too long.
+  std::size_t characters = 0;
+  std::size_t cut = 0;
+  std::size_t trailing = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == '\n' || byte == '\r') {
+      return std::string(text.substr(0, characters < MaxQuotedCharacters ? i : cut)) + "…";
+    }
+    // A continuation byte belongs to the character before it, at most three to one character
+    // (malformed text cannot make one character of the whole cell).
+    if ((byte & 0xC0) == 0x80 && characters > 0 && trailing < 3) {
+      ++trailing;
+      continue;
+    }
+    trailing = 0;
+    ++characters;
+    if (characters == MaxQuotedCharacters) {
+      cut = i;
+    } else if (characters > MaxQuotedCharacters) {
+      return std::string(text.substr(0, cut)) + "…";
+    }
+  }
+  return std::string(text);
+}
+
 std::string withFullStop(std::string_view message) {
   std::string result(message);
   if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') {

@@ -3,12 +3,28 @@
 //   withFullStop("'' ist kein gültiger Gleitkommawert") -> "'' ist kein gültiger Gleitkommawert."
 //   withFullStop("keine Lösung!")                       -> "keine Lösung!"
 //   applicationTitle("/usr/bin/LINSOLVE.EXE")           -> "Linsolve"
+//   quotedStart(std::string(300, 'x'))                 -> 79 times "x", then "…"
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace gauss {
+
+// A message names a cell's text in a box that must fit the screen and appear at once, whatever
+// the cell holds (a 50 MB paste): so much of the text as a line of the box holds.
+inline constexpr std::size_t MaxQuotedCharacters = 80;
+
+// The text as a message quotes it: unchanged when it has at most MaxQuotedCharacters
+// characters and no line break (LF or CR); otherwise its start, up to the first line break
+// and at most MaxQuotedCharacters - 1 characters, followed by "…". Cut at a character, never
+// inside a UTF-8 sequence (so never inside what Qt holds as a surrogate pair); only the bytes
+// it keeps are read, so a 50 MB text costs what an 80-character one does.
+//
+//   quotedStart("1.5")        -> "1.5"
+//   quotedStart("12\n34")     -> "12…"
+std::string quotedStart(std::string_view text);
 
 // Appends "." when the message is not empty and its last byte is greater than "." (unsigned
 // byte order: letters, digits, UTF-8 bytes 128..255, "/", ":", "?"); else unchanged.

@@ -82,6 +82,8 @@ void showErrorDisplay(std::string_view message) {
                   QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
                   QMessageBox::Ok, previous.data());
   box.setObjectName(QStringLiteral("ErrorDisplay"));
+  // The message quotes cell texts as they are: "<b>1</b>" is no markup.
+  box.setTextFormat(Qt::PlainText);
   // Every window of the program is blocked, not only the parent.
   box.setWindowModality(Qt::ApplicationModal);
   // The main window sets its own font; the box keeps the desktop's message font.

@@ -1,10 +1,14 @@
-// The full-stop rule of the error display and the application title taken from the executable's
-// name. Expected texts are written out by hand from the rules.
+// The full-stop rule of the error display, the start of a text that a message quotes and the
+// application title taken from the executable's name. Expected texts are written out by hand
+// from the rules.
 #include "solving/messages.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+
+#include "solving/errors.h"
 
 namespace gauss {
 namespace {
@@ -45,6 +49,50 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"EndsInComma", "a,", "a,"}, Case{"EndsInClosingParenthesis", "(a)", "(a)"},
         Case{"EndsInQuote", "'a'", "'a'"}, Case{"EndsInBlank", "a ", "a "}, Case{"Empty", "", ""}),
     caseName);
+
+class QuotedStart : public testing::TestWithParam<Case> {};
+
+TEST_P(QuotedStart, KeepsWhatALineOfTheBoxHolds) {
+  EXPECT_EQ(quotedStart(GetParam().input), GetParam().expected);
+}
+
+std::string times(std::size_t n, std::string_view piece) {
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i) {
+    s += piece;
+  }
+  return s;
+}
+
+// Lengths are counted in characters: "€" is three bytes, "😀" four (two UTF-16 units).
+INSTANTIATE_TEST_SUITE_P(
+    Messages, QuotedStart,
+    testing::Values(
+        Case{"Empty", "", ""}, Case{"Blanks", "   ", "   "}, Case{"Short", " 1.5 ", " 1.5 "},
+        Case{"EightyCharacters", times(80, "x"), times(80, "x")},
+        Case{"EightyOneCharacters", times(81, "x"), times(79, "x") + "…"},
+        Case{"ThreeHundredCharacters", times(300, "x"), times(79, "x") + "…"},
+        Case{"EightyEuroSigns", times(80, "€"), times(80, "€")},
+        Case{"EuroSignsCutAtACharacter", "a" + times(100, "€"), "a" + times(78, "€") + "…"},
+        Case{"EmojiCutAtACharacter", times(81, "😀"), times(79, "😀") + "…"},
+        Case{"TabKept", "1\t2", "1\t2"},
+        Case{"NulKept", std::string("1\0002", 3), std::string("1\0002", 3)},
+        Case{"LineFeedCuts", "12\n34", "12…"}, Case{"CrCuts", "12\r34", "12…"},
+        Case{"LeadingLineBreak", "\n1", "…"},
+        Case{"LineBreakAfterEightyCharacters", times(80, "x") + "\n", times(79, "x") + "…"},
+        Case{"LineBreakAfterSeventyNine", times(79, "x") + "\n", times(79, "x") + "…"},
+        // Malformed UTF-8: a character is never longer than four bytes, so a run of stray
+        // continuation bytes is cut after 79 times four of them.
+        Case{"StrayContinuationBytes", times(400, "\x80"), times(316, "\x80") + "…"},
+        Case{"MalformedBytesKept", "a\xC3", "a\xC3"}),
+    caseName);
+
+TEST(QuotedStart, ConversionErrorOfAHugeCellNamesItsStart) {
+  const std::string cell(50'000'000, '7');
+  const ConversionError error(cell + "x");
+  EXPECT_EQ(error.message(), "'" + times(79, "7") + "…' ist kein gültiger Gleitkommawert");
+  EXPECT_EQ(error.text().size(), cell.size() + 1);
+}
 
 class ApplicationTitle : public testing::TestWithParam<Case> {};
 

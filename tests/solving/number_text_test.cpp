@@ -63,8 +63,14 @@ std::string forFullStopDesktop(std::string text) {
   return text;
 }
 
+// The message quotes a refused text whole, unless a line break or more than 80 characters (the
+// texts here are ASCII: bytes) end the quote early, at most 79 kept and marked by "…".
 std::string conversionMessage(const std::string& text) {
-  return "'" + text + "' ist kein gültiger Gleitkommawert";
+  const std::string line = text.substr(0, text.find_first_of("\r\n"));
+  const std::string quoted = line.size() == text.size() && text.size() <= 80
+                                 ? text
+                                 : line.substr(0, std::min<std::size_t>(line.size(), 79)) + "…";
+  return "'" + quoted + "' ist kein gültiger Gleitkommawert";
 }
 
 // Expects the conversion error with the text quoted unchanged.
@@ -238,7 +244,7 @@ TEST(TextToNumber, NegativeZero) {
   EXPECT_TRUE(sameBits(textToNumber("+0", ','), 0.0L));
 }
 
-TEST(TextToNumber, ErrorQuotesWholeTextUnchanged) {
+TEST(TextToNumber, ErrorQuotesTheTextUnchangedOrItsStart) {
   using namespace std::string_literals;
   const std::vector<std::pair<std::string, std::string>> rows = {
       {"", "'' ist kein gültiger Gleitkommawert"},
@@ -248,6 +254,9 @@ TEST(TextToNumber, ErrorQuotesWholeTextUnchanged) {
       {"1E4933", "'1E4933' ist kein gültiger Gleitkommawert"},
       // "\000" is the NUL byte: what() would end after the 1.
       {"1\0002"s, "'1\0002' ist kein gültiger Gleitkommawert"s},
+      // Longer than a line of the box: its first 79 characters and "…".
+      {std::string(300, '1') + "x",
+       "'" + std::string(79, '1') + "…' ist kein gültiger Gleitkommawert"},
   };
   for (const auto& [text, message] : rows) {
     SCOPED_TRACE("\"" + text + "\"");

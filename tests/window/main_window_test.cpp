@@ -404,6 +404,38 @@ class MainWindowTest : public QObject, gauss::testing::MainWindowRig {
     QCOMPARE(cell("FeldX", 1, 1), "3");
   }
 
+  // The box names a cell's text by what fits a line of it (it used to lay out a 1 MB cell for
+  // 26 s and grow past the screen), as plain text, whatever it looks like.
+  void aLongCellIsNamedByItsStartInABoxThatFitsTheScreen_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a million digits and an x")
+        << QString(1'000'000, '7') + 'x'
+        << "'" + QString(79, '7') + "…' ist kein gültiger Gleitkommawert.";
+    QTest::newRow("a thousand lines") << QStringLiteral("1\n").repeated(1000)
+                                      << QStringLiteral("'1…' ist kein gültiger Gleitkommawert.");
+    QTest::newRow("markup") << QStringLiteral("<b>1</b>")
+                            << QStringLiteral("'<b>1</b>' ist kein gültiger Gleitkommawert.");
+  }
+  void aLongCellIsNamedByItsStartInABoxThatFitsTheScreen() {
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    window->core().FeldA.setCell(1, 1, text.toStdString());
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(control<QWidget>("Rechne"), Qt::LeftButton);
+    qInfo("from the click to the box closed: %lld ms", clock.elapsed());
+    const QList<SeenModal> seen = modals->take();
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen[0].text, shown);
+    QCOMPARE(seen[0].textFormat, Qt::PlainText);
+    QVERIFY2(window->screen()->availableGeometry().contains(seen[0].geometry),
+             qPrintable(QStringLiteral("%1 x %2")
+                            .arg(seen[0].geometry.width())
+                            .arg(seen[0].geometry.height())));
+    QCOMPARE(cell("FeldA", 1, 1), text.toStdString());
+  }
+
   void errorDisplayFullStopRule_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");

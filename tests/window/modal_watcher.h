@@ -35,8 +35,9 @@ namespace gauss::testing {
 struct SeenModal {
   QString objectName;
   QString caption;
-  // The message: QMessageBox::text(), or the error dialog's text label.
+  // The message: QMessageBox::text(), or the error dialog's text label, and how it is shown.
   QString text;
+  Qt::TextFormat textFormat = Qt::AutoText;
   // Every non-empty label, for windows whose message sits in none of the above.
   QStringList labels;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -130,10 +131,12 @@ class ModalWatcher : public QObject {
     }
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
       entry.text = box->text();
+      entry.textFormat = box->textFormat();
       entry.icon = box->icon();
     } else {
       if (auto* text = modal->findChild<QLabel*>(QStringLiteral("ErrorDialogText"))) {
         entry.text = text->text();
+        entry.textFormat = text->textFormat();
       }
       if (auto* icon = modal->findChild<QLabel*>(QStringLiteral("ErrorDialogIcon"))) {
         entry.iconSize = icon->pixmap().deviceIndependentSize().toSize();
