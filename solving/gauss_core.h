@@ -21,6 +21,7 @@
 #include "solving/error_dialog.h"
 #include "solving/extended_arrays.h"
 #include "solving/number_text.h"
+#include "solving/table_history.h"
 #include "solving/tables.h"
 
 namespace gauss {
@@ -42,6 +43,9 @@ class GaussCore {
   TextTable FeldB{2, 11, "B"};
   // Initial text "5"; its change handler is SpinEditNChange.
   DimensionSelector SpinEditN;
+  // Undo and redo of FeldA's and FeldB's texts: whoever changes them (the window's editors and
+  // pastes, the example, a file opened) does so inside a step of it.
+  TableHistory history{FeldA, FeldB, SpinEditN};
 
   // The dimension routine, run for every change of the selector's text.
   void SpinEditNChange(Sender sender);

@@ -93,6 +93,13 @@ class TextTable {
   // whole line 1..n (not n calls), a resize that changes a count or a header flag gives Counts.
   void setObserver(Observer observer) { observer_ = std::move(observer); }
 
+  // Told of a cell write before it changes the text, with the text it replaces; not told of a
+  // write that changes nothing, nor of label runs. The undo history listens here while it
+  // records a step, so that every way of writing a cell is recorded alike. Null for none.
+  using WriteListener =
+      std::function<void(std::int32_t col, std::int32_t row, std::string_view oldText)>;
+  void setWriteListener(WriteListener listener) { writeListener_ = std::move(listener); }
+
   // Merges the Cells notifications made while it lives into one over their bounding rectangle,
   // sent when the outermost batch ends; none when nothing changed. A Counts notification is
   // sent at once, after the cells merged so far. So a pasted block of a million cells costs
@@ -137,6 +144,7 @@ class TextTable {
   Line column0_;
   CellStore cells_;
   Observer observer_;
+  WriteListener writeListener_;
   int batchDepth_ = 0;
   std::optional<CellRange> batched_;
 };

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
 #include <QHBoxLayout>
@@ -358,6 +359,27 @@ LongOperationEnd runLongOperation(QWidget* mainWindow, const LongOperationOption
   heldWindows().append(mainWindow);
   const auto release = qScopeGuard([mainWindow] { heldWindows().removeOne(mainWindow); });
   return operation.run();
+}
+
+LongOperationEnd runInTimeSlices(QWidget* mainWindow, const QString& label,
+                                 const std::function<bool()>& advance,
+                                 const std::function<int()>& perMille) {
+  // Short enough for the window to stay alive between two steps.
+  constexpr qint64 SliceMs = 10;
+  constexpr int PerMille = 1000;
+  return runLongOperation(
+      mainWindow, {.label = label, .cancellable = false, .progressMaximum = PerMille},
+      [&](int& progress) {
+        QElapsedTimer clock;
+        clock.start();
+        bool done = advance();
+        while (!done && clock.elapsed() < SliceMs) {
+          done = advance();
+        }
+        progress = done ? PerMille : perMille();
+        return done;
+      },
+      0);
 }
 
 bool inputHeldBack(const QWidget* widget) {

@@ -57,6 +57,17 @@ LongOperationEnd runLongOperation(QWidget* mainWindow, const LongOperationOption
                                   const std::function<bool(int& progressValue)>& step,
                                   int stepIntervalMs);
 
+// Work that each call of `advance` takes a little further (a paste, an undo, a file read into
+// the tables), run as a long operation that cannot be cancelled, since half of it is no state
+// to leave the tables in: each step of the loop calls `advance` for about 10 ms, until it
+// returns true. `perMille` tells the part done so far, 0..1000.
+//
+//   runInTimeSlices(&window, "Zellen werden eingefügt …", [&] { return paster.step(1024); },
+//                   [&] { return int(paster.rowsDone() * 1000 / paster.rowCount()); });
+LongOperationEnd runInTimeSlices(QWidget* mainWindow, const QString& label,
+                                 const std::function<bool()>& advance,
+                                 const std::function<int()>& perMille);
+
 // Whether a long operation holds back the input of the window that `widget` belongs to. Input
 // events never reach it then; this is for what arrives by other ways, such as the actions and
 // edits assistive technology makes through a control's accessible interface: they must not

@@ -15,6 +15,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <atomic>
+#include <optional>
 
 #include "solving/solve.h"
 #include "window/accessibility.h"
@@ -200,8 +201,18 @@ TGauss::TGauss(LocaleSettings::Source decimalPoint, QWidget* parent)
   // While a long command holds the state, dispatch() refuses a click that arrives another way
   // (an accessible "press"): it neither starts a second command nor writes the tables being read.
   connect(Rechne, &QAbstractButton::clicked, this, [this] { dispatch([this] { solve(); }); });
-  connect(Beispiel, &QAbstractButton::clicked, this,
-          [this] { dispatch([this] { core_.BeispielClick(Beispiel); }); });
+  connect(Beispiel, &QAbstractButton::clicked, this, [this] {
+    dispatch([this] {
+      finishEditing();
+      const TableHistory::Scope step(core_.history, "Beispiel", {&core_.FeldA, 1, 1});
+      core_.BeispielClick(Beispiel);
+    });
+  });
+  for (StringGrid* grid : {FeldA, FeldX, FeldB}) {
+    grid->setContextMenuExtension([this](QMenu& menu) { extendGridMenu(menu); });
+  }
+  FeldA->setHistory(&core_.history);
+  FeldB->setHistory(&core_.history);
   FeldA->setKeyPressHandler(
       [this](char32_t& key) { dispatch([&] { core_.FeldAKeyPress(FeldA, key); }); });
 
@@ -255,6 +266,47 @@ void TGauss::solve() {
     core_.endSolve(job);
   }
   // Cancelled, or the program is ending: FeldX stays as it is, and no error is shown.
+}
+
+void TGauss::finishEditing() {
+  FeldA->finishEditing();
+  FeldB->finishEditing();
+}
+
+void TGauss::undo() {
+  replay(true);
+}
+
+void TGauss::redo() {
+  replay(false);
+}
+
+void TGauss::replay(bool undoing) {
+  finishEditing();
+  std::optional<TableHistory::Replay> step = undoing ? core_.history.undo() : core_.history.redo();
+  if (!step) {
+    return;
+  }
+  // As many cells as a paste writes inside its key press.
+  constexpr std::int64_t SynchronousCells = 50'000;
+  if (step->cellCount() <= SynchronousCells) {
+    step->run();
+  } else {
+    runInTimeSlices(
+        this,
+        undoing
+            ? QStringLiteral("„%1“ wird rückgängig gemacht …")
+                  .arg(QString::fromStdString(step->name()))
+            : QStringLiteral("„%1“ wird wiederholt …").arg(QString::fromStdString(step->name())),
+        [&] { return step->step(1024); },
+        [&] { return static_cast<int>(step->cellsDone() * 1000 / step->cellCount()); });
+    if (!step->done()) {
+      return;  // the program is ending
+    }
+  }
+  StringGrid* grid = step->place().table == &core_.FeldB ? FeldB : FeldA;
+  grid->setCurrentCell(step->place().col, step->place().row);
+  grid->setFocus(Qt::OtherFocusReason);
 }
 
 TGauss::~TGauss() {

@@ -16,7 +16,9 @@
 #include "window/locale_settings.h"
 #include "window/qt_error_dialog.h"
 
+class QKeyEvent;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QThreadPool;
 
@@ -46,7 +48,21 @@ class TGauss : public QWidget {
   GaussCore& core() { return core_; }
   const GaussCore& core() const { return core_; }
 
+  // Takes back the last step of the tables' history (Ctrl+Z), or does again the last one taken
+  // back (Ctrl+Y, Ctrl+Shift+Z); the cell where it happened becomes current. A large step runs
+  // in steps, as a large paste does.
+  void undo();
+  void redo();
+
  private:
+  // The window's own keys (window/main_window_keys.cpp): those that a focused control leaves.
+  void keyPressEvent(QKeyEvent* e) override;
+  // The window's entries in the grids' context menus.
+  void extendGridMenu(QMenu& menu);
+  void replay(bool undoing);
+  // Closes an open cell editor, so that its session is a step of its own before the next one.
+  void finishEditing();
+
   // The click on Rechne: RechneClick inside the click for a small system; for a large one the
   // same command with its middle on the worker threads while the event loop goes on, the window
   // taking no input, a progress dialog after half a second and "Abbrechen" to stop it.

@@ -18,7 +18,8 @@
 // Blocks go through the clipboard as spreadsheets exchange them (solving/cell_block.h): Ctrl+C
 // copies the selected rectangle, Ctrl+V while browsing a grid with editing pastes a block with
 // its top-left cell at the current cell; the context menu offers both ("Kopieren",
-// "Einfügen"), also from the keyboard (Shift+F10, the Menu key). Assistive technology sees the
+// "Einfügen", and what the window adds: undo, redo, open, save), also from the keyboard
+// (Shift+F10, the Menu key). Assistive technology sees the
 // grid as a table of its body cells with the header cells as row and column headers
 // (window/grid_accessible.h).
 //
@@ -38,11 +39,13 @@
 #include <functional>
 #include <optional>
 
+#include "solving/table_history.h"
 #include "solving/tables.h"
 #include "window/grid_axis.h"
 
 class QContextMenuEvent;
 class QKeyEvent;
+class QMenu;
 
 namespace gauss {
 
@@ -92,6 +95,16 @@ class StringGrid : public QAbstractScrollArea {
   const TextTable& table() const { return table_; }
   // The text shown in a cell (any address; the table's text).
   QString cellText(int col, int row) const;
+  // The undo history the grid's own writes are steps of: each editor session from opening to
+  // closing ("Eingabe") and each paste ("Einfügen"). Null (the default) records nothing.
+  void setHistory(TableHistory* history) { history_ = history; }
+  // Closes an open cell editor, its text staying in the cell (as Enter does).
+  void finishEditing() { closeEditor(); }
+  // Adds the window's own entries at the end of the grid's context menu.
+  void setContextMenuExtension(std::function<void(QMenu&)> extend) {
+    menuExtension_ = std::move(extend);
+  }
+
   // Whether the grid takes pasted blocks (only grids with editing do).
   bool acceptsPaste() const { return options_.editing; }
   // Puts the selected rectangle on the clipboard: tabs between cells, newlines between rows.
@@ -170,6 +183,8 @@ class StringGrid : public QAbstractScrollArea {
   TextTable& table_;
   Options options_;
   std::function<void(char32_t&)> keyPressHandler_;
+  TableHistory* history_ = nullptr;
+  std::function<void(QMenu&)> menuExtension_;
   Cell current_{1, 1};
   Cell anchor_{1, 1};
   CellEditor* editor_ = nullptr;

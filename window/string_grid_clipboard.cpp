@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QElapsedTimer>
 #include <QMenu>
 #include <chrono>
 #include <future>
@@ -37,11 +36,13 @@ bool StringGrid::pasteClipboard() {
   if (text.isEmpty()) {
     return false;
   }
-  // A step of a long paste: short enough for the window to stay alive between two.
-  constexpr qint64 PasteStepMs = 10;
-  constexpr int ProgressSteps = 1000;
   bool pasted = false;
   dispatch([&] {
+    // One paste of any size is one step of undo, even one that ends in an error.
+    std::optional<TableHistory::Scope> step;
+    if (history_ != nullptr) {
+      step.emplace(*history_, "Einfügen", HistoryPlace{&table_, current_.col, current_.row});
+    }
     if (pastesInsideKeyPress(text.size())) {
       pasted = pasteBlock(table_, current_.col, current_.row, text.toStdString()).has_value();
       return;
@@ -53,30 +54,21 @@ bool StringGrid::pasteClipboard() {
                    [block = std::exchange(text, QString())] { return block.toStdString(); });
     const Cell at = current_;
     std::optional<BlockPaster> paster;
-    const auto step = [&](int& progress) {
+    const auto advance = [&] {
       if (!paster) {
         if (utf8.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
           return false;
         }
         paster.emplace(table_, at.col, at.row, utf8.get());
       }
-      QElapsedTimer clock;
-      clock.start();
-      // The cells of one step reach the view in one notification.
-      const TextTable::Batch batch(table_);
-      while (!paster->step(1024) && clock.elapsed() < PasteStepMs) {
-      }
-      progress = paster->rowCount() == 0
-                     ? ProgressSteps
-                     : static_cast<int>(paster->rowsDone() * ProgressSteps / paster->rowCount());
-      return paster->done();
+      return paster->step(1024);
     };
-    // Not cancellable: half a block is no state to leave the tables in.
-    runLongOperation(window(),
-                     {.label = QStringLiteral("Zellen werden eingefügt …"),
-                      .cancellable = false,
-                      .progressMaximum = ProgressSteps},
-                     step, 0);
+    const auto perMille = [&] {
+      return !paster || paster->rowCount() == 0
+                 ? 0
+                 : static_cast<int>(paster->rowsDone() * 1000 / paster->rowCount());
+    };
+    runInTimeSlices(window(), QStringLiteral("Zellen werden eingefügt …"), advance, perMille);
     pasted = paster && paster->written().has_value();
   });
   return pasted;
@@ -96,6 +88,9 @@ void StringGrid::contextMenuEvent(QContextMenuEvent* e) {
     QAction* paste =
         menu->addAction(QStringLiteral("Einfügen\tStrg+V"), this, [this] { pasteClipboard(); });
     paste->setEnabled(!editing_ && !QGuiApplication::clipboard()->text().isEmpty());
+  }
+  if (menuExtension_) {
+    menuExtension_(*menu);
   }
   QPoint pos = e->globalPos();
   if (e->reason() == QContextMenuEvent::Keyboard) {

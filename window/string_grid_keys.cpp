@@ -340,6 +340,10 @@ void StringGrid::openEditor(EditorStart start) {
   editor_->setAccessibleName(cellPositionText(*this, current_.col, current_.row));
   editor_->setText(table_.cell(current_.col, current_.row));
   editing_ = true;
+  // Everything typed until the editor closes is one step of undo.
+  if (history_ != nullptr) {
+    history_->begin("Eingabe", {&table_, current_.col, current_.row});
+  }
   if (start == EditorStart::SelectAll) {
     editor_->selectAll();
   } else {
@@ -359,6 +363,9 @@ void StringGrid::closeEditor() {
     return;
   }
   editing_ = false;
+  if (history_ != nullptr) {
+    history_->commit();
+  }
   // Take the focus back first, or hiding the editor would hand it to the next widget. The
   // window's own record counts, not hasFocus(): in a window that Qt does not think active (no
   // window manager) the editor holds the window's focus without having Qt's, and the keys the

@@ -171,7 +171,7 @@ class GridClipboardTest : public QObject, gauss::testing::MainWindowRig {
     QCOMPARE(cell("FeldX", 1, 3), QStringLiteral("1"));
     QMenu* menu = contextMenu("FeldX", 1, 2);
     QVERIFY(menu != nullptr);
-    QCOMPARE(menu->actions().size(), 1);
+    QVERIFY(menu->actions()[1]->isSeparator());
     QCOMPARE(menu->actions()[0]->text(), QStringLiteral("Kopieren\tStrg+C"));
     menu->close();
   }
@@ -194,7 +194,8 @@ class GridClipboardTest : public QObject, gauss::testing::MainWindowRig {
     clipboard()->setText(QStringLiteral("4\n5"));
     QMenu* menu = contextMenu("FeldB", 1, 1);
     QVERIFY(menu != nullptr);
-    QCOMPARE(menu->actions().size(), 2);
+    // The grid's own entries; the window's (undo, files) follow after a separator.
+    QVERIFY(menu->actions()[2]->isSeparator());
     QCOMPARE(menu->actions()[0]->text(), QStringLiteral("Kopieren\tStrg+C"));
     QCOMPARE(menu->actions()[1]->text(), QStringLiteral("Einfügen\tStrg+V"));
     QVERIFY(menu->actions()[1]->isEnabled());
@@ -231,7 +232,8 @@ class GridClipboardTest : public QObject, gauss::testing::MainWindowRig {
     // Just below the current cell, not wherever the mouse pointer happens to be (the screen's
     // edge may push it to the left).
     QCOMPARE(menu->pos().y(), g->viewport()->mapToGlobal(g->cellRect(1, 3).bottomLeft()).y());
-    QCOMPARE(menu->actions().size(), 2);
+    // The grid's own entries; the window's (undo, files) follow after a separator.
+    QVERIFY(menu->actions()[2]->isSeparator());
     QVERIFY(menu->actions()[1]->isEnabled());
     // The keys reach the menu: Down twice and Enter choose "Einfügen".
     press(Qt::Key_Down);
@@ -249,7 +251,8 @@ class GridClipboardTest : public QObject, gauss::testing::MainWindowRig {
     QVERIFY(grid("FeldA")->isEditing());
     QMenu* menu = contextMenu("FeldA", 3, 3);
     QVERIFY(menu != nullptr);
-    QCOMPARE(menu->actions().size(), 2);
+    // The grid's own entries; the window's (undo, files) follow after a separator.
+    QVERIFY(menu->actions()[2]->isSeparator());
     QVERIFY(!menu->actions()[1]->isEnabled());
     menu->close();
     QVERIFY(grid("FeldA")->isEditing());
