@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "solving/memory.h"
+#include "solving/state_lease.h"
 
 namespace gauss {
 
@@ -201,7 +202,8 @@ std::optional<TableHistory::Replay> TableHistory::redo() {
 
 std::optional<TableHistory::Replay> TableHistory::replay(std::deque<Step>& from, bool undoing) {
   commit();
-  if (from.empty() || replaying_) {
+  // While a long command holds the tables, no write would pass (solving/state_lease.h).
+  if (from.empty() || replaying_ || !StateLease::writesAllowed()) {
     return std::nullopt;
   }
   Step step = std::move(from.back());

@@ -86,8 +86,9 @@ class TableHistory {
 
   class Replay;
   // The last step taken back (or done again) in steps of cells, so that a window keeps its
-  // event loop going meanwhile; nullopt when there is nothing to do. An open step is committed
-  // first. The history must not be changed until the replay is done.
+  // event loop going meanwhile; nullopt when there is nothing to do or a long command holds the
+  // tables. An open step is committed first. The history must not be changed until the replay is
+  // done.
   std::optional<Replay> undo();
   std::optional<Replay> redo();
 

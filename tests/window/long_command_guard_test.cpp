@@ -97,6 +97,19 @@ class LongCommandGuardTest : public QObject, gauss::testing::MainWindowRig {
   std::vector<WayIn> waysIn(QPointer<QMenu> menu) {
     GaussCore& core = window->core();
     return {
+        {"Rückgängig chosen in the open context menu of FeldA",
+         [menu] {
+           QVERIFY(menu && menu->isVisible());
+           // Triggered, not clicked: the menu stays open for the next row.
+           bool found = false;
+           for (QAction* action : menu->actions()) {
+             if (action->text().startsWith(QStringLiteral("Rückgängig: Eingabe"))) {
+               found = true;
+               action->trigger();
+             }
+           }
+           QVERIFY(found);
+         }},
         {"Einfügen chosen in the open context menu of FeldA",
          [this, menu] {
            QVERIFY(menu && menu->isVisible());
@@ -109,6 +122,12 @@ class LongCommandGuardTest : public QObject, gauss::testing::MainWindowRig {
          }},
         {"Strg+V in FeldA",
          [this] { QTest::keyClick(grid("FeldA"), Qt::Key_V, Qt::ControlModifier); }},
+        {"Strg+Z, Strg+Y and Strg+Umschalt+Z in FeldA",
+         [this] {
+           QTest::keyClick(grid("FeldA"), Qt::Key_Z, Qt::ControlModifier);
+           QTest::keyClick(grid("FeldA"), Qt::Key_Y, Qt::ControlModifier);
+           QTest::keyClick(grid("FeldA"), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+         }},
         {"a context menu asked for on FeldB",
          [this] {
            QContextMenuEvent event(QContextMenuEvent::Keyboard, {5, 5}, {5, 5});
@@ -178,6 +197,9 @@ class LongCommandGuardTest : public QObject, gauss::testing::MainWindowRig {
            core.FeldX.setCell(1, 1, "1");
            core.FeldA.setRowCount(2);
            core.FeldB.writeRowLabels(7000);
+           if (auto undo = core.history.undo()) {
+             undo->run();
+           }
          }},
     };
   }
@@ -194,6 +216,12 @@ class LongCommandGuardTest : public QObject, gauss::testing::MainWindowRig {
   void noWayInChangesTheStateDuringALongSolve() {
     fill(window->core(), LargeN, 300'000'000);
     QGuiApplication::clipboard()->setText(QStringLiteral("1\t2\n3\t4"));
+    // A step to undo, in a cell the solve does not read.
+    {
+      const TableHistory::Scope step(window->core().history, "Eingabe",
+                                     {&window->core().FeldB, 1, LargeN + 2});
+      window->core().FeldB.setCell(1, LargeN + 2, "undo me");
+    }
     // An editor open in FeldB, and the context menu of FeldA open over its current cell [1, 1].
     grid("FeldB")->setFocus();
     grid("FeldB")->setCurrentCell(1, 2);
