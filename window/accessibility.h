@@ -3,15 +3,17 @@
 //
 //   the main window TGauss     -> a frame (Qt would announce a plain QWidget as a filler)
 //   the error dialog's window  -> an alert, read out as it appears, like a message box
-//   the selector SpinEdit      -> a spin box with a value: currentValue() 5, 1..10, step 1;
-//                                 setCurrentValue(15) sets "10" as the arrow buttons would
+//   the selector SpinEdit      -> one spin button with its value and text; its text box is a
+//                                 part of it, no object of its own (window/spin_edit_accessible.h)
 //   a StringGrid               -> a table of its body cells (window/grid_accessible.h)
+//   a grid's CellEditor        -> an editable text (window/cell_editor_accessible.h)
 #pragma once
 
 namespace gauss {
 
-// Installs the factory that gives those widgets their interfaces; idempotent. Called before
-// the first of them exists, or Qt caches its plain interface for good.
+// Installs the one factory that gives those widgets their interfaces, once, from the top: the
+// main window's constructor, and each test that builds such widgets without it. Called before
+// the first of them exists, or Qt caches its plain interface for good; idempotent.
 void installAccessibilityFactory();
 
 }  // namespace gauss

@@ -44,11 +44,6 @@ struct Line {
 // --- the editor --------------------------------------------------------------------------
 
 CellEditor::CellEditor(QWidget* parent) : QWidget(parent) {
-  static const bool installed = [] {
-    QAccessible::installFactory(cellEditorAccessible);
-    return true;
-  }();
-  (void)installed;
   setAttribute(Qt::WA_InputMethodEnabled);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setCursor(Qt::IBeamCursor);

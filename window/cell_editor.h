@@ -32,8 +32,6 @@
 
 #include "window/cell_editor_text.h"
 
-class QAccessibleInterface;
-
 namespace gauss {
 
 class CellEditor : public QWidget {
@@ -137,9 +135,5 @@ class CellEditor : public QWidget {
   QBasicTimer tripleClick_;
   QPoint doubleClickPos_;
 };
-
-// The editor's interface for assistive technology (window/cell_editor_accessible.cpp), as a
-// factory for QAccessible::installFactory; nullptr for any other object.
-QAccessibleInterface* cellEditorAccessible(const QString& className, QObject* object);
 
 }  // namespace gauss

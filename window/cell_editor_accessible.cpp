@@ -1,10 +1,11 @@
-// What assistive technology sees of the cell editor: an editable text, with Qt's offsets in
-// UTF-16 units over the whole text.
+#include "window/cell_editor_accessible.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <algorithm>
 #include <string_view>
 
+#include "window/accessible_text.h"
 #include "window/cell_editor.h"
 #include "window/cell_editor_text.h"
 #include "window/cell_text.h"
@@ -14,10 +15,10 @@ namespace gauss {
 
 namespace {
 
-// The editor as an editable text. Offsets count UTF-16 units over the whole text; each
-// question about a far offset counts through the text once, which only a screen reader asks.
+// The editor as an editable text. Offsets count UTF-16 units over the whole text; what is
+// read for a boundary question is a bounded piece around its offset (window/accessible_text.h).
 class CellEditorAccessible : public QAccessibleWidget,
-                             public QAccessibleTextInterface,
+                             public BoundedTextInterface,
                              public QAccessibleEditableTextInterface {
  public:
   explicit CellEditorAccessible(CellEditor* editor)
@@ -122,12 +123,8 @@ class CellEditorAccessible : public QAccessibleWidget,
 
 }  // namespace
 
-QAccessibleInterface* cellEditorAccessible(const QString& className, QObject* object) {
-  if (className == QLatin1String("gauss::CellEditor") && object != nullptr &&
-      object->isWidgetType()) {
-    return new CellEditorAccessible(static_cast<CellEditor*>(object));
-  }
-  return nullptr;
+QAccessibleInterface* newCellEditorAccessible(CellEditor* editor) {
+  return new CellEditorAccessible(editor);
 }
 
 }  // namespace gauss

@@ -185,7 +185,6 @@ TGauss::TGauss(LocaleSettings::Source decimalPoint, QWidget* parent)
   FeldX->setAccessibleName(QStringLiteral("Lösung x"));
   FeldB->setAccessibleName(QStringLiteral("rechte Seite b"));
   SpinEditN->setAccessibleName(QStringLiteral("Anzahl der Gleichungen"));
-  SpinEditN->lineEdit()->setAccessibleName(QStringLiteral("Anzahl der Gleichungen"));
   Rechne->setAccessibleName(QStringLiteral("löse das Gleichungssystem"));
   LabelMal->setAccessibleName(QStringLiteral("mal"));
   Label1->setAccessibleName(QStringLiteral("gleich"));

@@ -12,9 +12,11 @@
 #include <QStylePainter>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "window/error_display.h"
+#include "window/long_operation.h"
 
 namespace gauss {
 
@@ -33,14 +35,32 @@ SpinEdit::SpinEdit(DimensionSelector& selector, const DecimalSeparator& separato
   // Every typed character has to pass filterKeyPress(): an input method (a compose sequence, a
   // dead key) would deliver it as committed text instead, past the filter.
   lineEdit_->setAttribute(Qt::WA_InputMethodEnabled, false);
+  // The box holds the keyboard focus itself and hands keys and focus changes on to the text
+  // box, as Qt's spin box does: to assistive technology the focused control is then the spin
+  // button with its value, not a nameless text field inside it.
   setFocusPolicy(Qt::StrongFocus);
-  setFocusProxy(lineEdit_);
+  lineEdit_->setFocusProxy(this);
   setAttribute(Qt::WA_MacShowFocusRect);
 
   // Every change of the text counts, not only the user's edits (textEdited): an assistive
   // technology sets the text with QLineEdit::setText, and N must follow it. The text that
   // showSelectorText() puts in is the selector's already, so forwarding it changes nothing.
   connect(lineEdit_, &QLineEdit::textChanged, this, &SpinEdit::forwardText);
+  // The text box's own caret and selection events name the text box, which assistive
+  // technology does not see; they are told of the spin button.
+  connect(lineEdit_, &QLineEdit::cursorPositionChanged, this, [this](int, int position) {
+    if (QAccessible::isActive()) {
+      QAccessibleTextCursorEvent event(this, position);
+      QAccessible::updateAccessibility(&event);
+    }
+  });
+  connect(lineEdit_, &QLineEdit::selectionChanged, this, [this] {
+    if (QAccessible::isActive() && lineEdit_->hasSelectedText()) {
+      QAccessibleTextSelectionEvent event(this, lineEdit_->selectionStart(),
+                                          lineEdit_->selectionEnd());
+      QAccessible::updateAccessibility(&event);
+    }
+  });
   // Every change of the selector's text, by an edit here or by a command (an empty text made
   // "3", the example's set value 3, a step, leave), is shown as it happens.
   selector_.setObserver([this] { showSelectorText(); });
@@ -80,7 +100,19 @@ std::int32_t SpinEdit::value() const {
 }
 
 void SpinEdit::setValue(std::int64_t value) {
-  dispatch([&] { selector_.setValue(value); });
+  writeFromOutside([&] { dispatch([&] { selector_.setValue(value); }); });
+}
+
+void SpinEdit::setText(const QString& text) {
+  // Through the text box, as typing: forwardText() hands the new text to the selector.
+  writeFromOutside([&] { lineEdit_->setText(text); });
+}
+
+void SpinEdit::writeFromOutside(const std::function<void()>& write) {
+  // No dimension routine while a long command holds the window, as for typed text.
+  if (!inputHeldBack(this)) {
+    write();
+  }
 }
 
 QRect SpinEdit::upButtonRect() const {
@@ -223,32 +255,56 @@ bool SpinEdit::filterKeyPress(QKeyEvent* event) {
 }
 
 bool SpinEdit::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != lineEdit_) {
-    return QWidget::eventFilter(watched, event);
+  // Keys sent to the text box itself pass the same filter as those handed on from the box.
+  if (watched == lineEdit_ && event->type() == QEvent::KeyPress) {
+    return filterKeyPress(static_cast<QKeyEvent*>(event));
   }
-  switch (event->type()) {
-    case QEvent::KeyPress:
-      return filterKeyPress(static_cast<QKeyEvent*>(event));
-    case QEvent::FocusIn:
-      update();
-      break;
-    case QEvent::FocusOut: {
-      update();
-      // A held arrow button whose window lost the focus (an error box opened, for one) never
-      // sees its release; it must not go on repeating.
-      releaseArrow();
-      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-      // Only a move of the focus to another control leaves the selector; the window losing
-      // the activation (another window, a menu) does not.
-      if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-        dispatch([this] { selector_.leave(); });
-      }
-      break;
-    }
-    default:
-      break;
+  return QWidget::eventFilter(watched, event);
+}
+
+// The text box never has the focus itself; what it would get as the focused widget it gets
+// from here, directly, so that no event filter or propagation sees it twice.
+bool SpinEdit::forwardToLineEdit(QEvent* event) {
+  return static_cast<QObject*>(lineEdit_)->event(event);
+}
+
+bool SpinEdit::event(QEvent* event) {
+  // The text box claims its own shortcut keys (Ctrl+C, Home, ...) before the window's
+  // shortcuts see them, as it did while it held the focus.
+  if (event->type() == QEvent::ShortcutOverride && forwardToLineEdit(event) &&
+      event->isAccepted()) {
+    return true;
   }
-  return false;
+  return QWidget::event(event);
+}
+
+void SpinEdit::keyPressEvent(QKeyEvent* event) {
+  if (!filterKeyPress(event)) {
+    forwardToLineEdit(event);
+  }
+}
+
+void SpinEdit::keyReleaseEvent(QKeyEvent* event) {
+  forwardToLineEdit(event);
+}
+
+void SpinEdit::focusInEvent(QFocusEvent* event) {
+  forwardToLineEdit(event);
+  update();
+}
+
+void SpinEdit::focusOutEvent(QFocusEvent* event) {
+  forwardToLineEdit(event);
+  update();
+  // A held arrow button whose window lost the focus (an error box opened, for one) never sees
+  // its release; it must not go on repeating.
+  releaseArrow();
+  const Qt::FocusReason reason = event->reason();
+  // Only a move of the focus to another control leaves the selector; the window losing the
+  // activation (another window, a menu) does not.
+  if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+    dispatch([this] { selector_.leave(); });
+  }
 }
 
 void SpinEdit::paintEvent(QPaintEvent* /*event*/) {

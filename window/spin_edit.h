@@ -4,6 +4,8 @@
 // paste and cut are not filtered; every change of the box's text, whoever makes it (the user,
 // an assistive technology setting the text, a QLineEdit::setText), is forwarded to the selector
 // through dispatch(). Arrow buttons step on release and repeat after 400 ms, then every 100 ms.
+// The box itself holds the keyboard focus and hands keys on to its text box; assistive
+// technology sees one spin button (window/spin_edit_accessible.h).
 //
 //   box.lineEdit()->setText("4")   -> selector text "4", SpinEditNChange runs once
 //   box.setValue(15)               -> selector text "10" (clamped), SpinEditNChange runs once
@@ -11,6 +13,7 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 
 #include "solving/dimension_selector.h"
 #include "solving/number_text.h"
@@ -35,10 +38,12 @@ class SpinEdit : public QWidget {
   void showSelectorText();
   QLineEdit* lineEdit() const;
 
-  // The selector's value reading (not clamped: "12" -> 12, "abc" -> 1) and its set value
-  // (clamped to 1..10), for assistive technology; setValue goes through dispatch().
+  // The selector's value reading (not clamped: "12" -> 12, "abc" -> 1) and, for assistive
+  // technology, its set value (clamped to 1..10) and a new text as if typed. Both writes pass
+  // writeFromOutside(), refused while a long command holds the window, then dispatch().
   std::int32_t value() const;
   void setValue(std::int64_t value);
+  void setText(const QString& text);
 
   // The first delay of a held arrow button and the interval of its repeats.
   static constexpr int RepeatDelayMs = 400;
@@ -52,6 +57,11 @@ class SpinEdit : public QWidget {
   enum class Arrow { None, Up, Down };
 
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -65,6 +75,8 @@ class SpinEdit : public QWidget {
   Arrow arrowAt(const QPoint& pos) const;
   void step(Arrow arrow);
   void forwardText(const QString& text);
+  bool forwardToLineEdit(QEvent* event);
+  void writeFromOutside(const std::function<void()>& write);
   bool filterKeyPress(QKeyEvent* event);
   void repeat();
   void releaseArrow();

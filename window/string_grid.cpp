@@ -8,14 +8,12 @@
 #include <string>
 #include <utility>
 
-#include "window/accessibility.h"
 #include "window/cell_editor.h"
 
 namespace gauss {
 
 StringGrid::StringGrid(TextTable& table, Options options, QWidget* parent)
     : QAbstractScrollArea(parent), table_(table), options_(options) {
-  installAccessibilityFactory();
   // Tab focus only: Qt gives a click's focus to the first parent with click focus, so a grid
   // with click focus would take it from a click on its own scroll bar. The grid takes a click's
   // focus itself, in mousePressEvent, where the click lands on its cells.

@@ -146,7 +146,7 @@ def long_solve(application, window, controls, pump, check, app):
     import pyatspi
     spin = find(window, "spin button", "Anzahl der Gleichungen")
     # The text, not the value: the value is clamped to 1..10 as the arrow buttons are.
-    spin.getChildAtIndex(0).queryEditableText().setTextContents(str(LONG_N))
+    spin.queryEditableText().setTextContents(str(LONG_N))
     a_table, b_table = controls["Koeffizienten A"], controls["rechte Seite b"]
     x_table = controls["Lösung x"].queryTable()
     wait_for(lambda: a_table.queryTable().nRows == LONG_N and x_table.nRows == LONG_N, 10,
@@ -347,7 +347,9 @@ def inside(program):
               f"range {value.minimumValue}..{value.maximumValue}")
         check((value.currentValue, value.minimumValue, value.maximumValue) == (3, 1, 10),
               "the spin button's value is 3 in 1..10")
-        edit = spin.getChildAtIndex(0)
+        # One spin button, as Qt's own spin box: its text box is a part of it, not a child.
+        check(spin.childCount == 0, f"the spin button has {spin.childCount} children, none")
+        edit = spin
         b_table = controls["rechte Seite b"].queryTable()
 
         def sizes():

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "tests/window/modal_watcher.h"
+#include "window/accessibility.h"
 #include "window/cell_editor.h"
 #include "window/cell_text.h"
 
@@ -56,6 +57,8 @@ QString qs(const std::string& s) {
 // A shown, active window holding an editor and a line edit of a cell's size.
 struct Pair {
   Pair() {
+    // The program installs its accessibility factory from the top, before any editor exists.
+    gauss::installAccessibilityFactory();
     editor = new CellEditor(&window);
     editor->setGeometry(0, 0, 64, 24);
     reference = new QLineEdit(&window);
@@ -368,6 +371,16 @@ void CellEditorTest::accessibleText() {
   int end = 0;
   text->selection(0, &start, &end);
   QCOMPARE(QPoint(start, end), QPoint(1, 4));
+  // Boundary questions at the end of the text answer at once (Qt's own word and sentence
+  // search never ends there).
+  for (const auto boundary :
+       {QAccessible::SentenceBoundary, QAccessible::LineBoundary, QAccessible::ParagraphBoundary}) {
+    QCOMPARE(text->textAtOffset(4, boundary, &start, &end), QString::fromUtf8("a😀ä"));
+    QCOMPARE(QPoint(start, end), QPoint(0, 4));
+    QCOMPARE(text->textAfterOffset(4, boundary, &start, &end), QString());
+  }
+  QCOMPARE(text->textAtOffset(4, QAccessible::WordBoundary, &start, &end), QString::fromUtf8("ä"));
+  QCOMPARE(QPoint(start, end), QPoint(3, 4));
   QAccessibleEditableTextInterface* editable = iface->editableTextInterface();
   QVERIFY(editable != nullptr);
   QSignalSpy edited(p.editor, &CellEditor::edited);

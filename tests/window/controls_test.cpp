@@ -89,6 +89,7 @@ class ControlsTest : public QObject {
   void selectorChangeIsShownNotForwarded();
   void textSetFromOutsideRunsTheChangePath();
   void valueInterfaceReadsAndSetsTheSelector();
+  void theSpinButtonHoldsTheFocus();
   void arrowKeysStep_data();
   void arrowKeysStep();
   void arrowButtonStepsOnRelease();
@@ -257,14 +258,33 @@ void ControlsTest::textSetFromOutsideRunsTheChangePath() {
   rig_->edit()->setText(QStringLiteral("4"));
   QCOMPARE(changes_, 1);
 
-  QAccessibleInterface* box = QAccessible::queryAccessibleInterface(rig_->edit());
+  // The spin button carries the text box's text; the text box is no object of its own.
+  QAccessibleInterface* box = QAccessible::queryAccessibleInterface(rig_->spin);
   QVERIFY(box != nullptr && box->editableTextInterface() != nullptr);
+  QCOMPARE(box->childCount(), 0);
+  QVERIFY(QAccessible::queryAccessibleInterface(rig_->edit())->textInterface() == nullptr);
   box->editableTextInterface()->replaceText(0, 1, QStringLiteral("12"));
   QCOMPARE(selector_->text(), "12");
   QCOMPARE(changes_, 2);
   box->editableTextInterface()->deleteText(0, 2);
   QCOMPARE(selector_->text(), "");
   QCOMPARE(changes_, 3);
+  box->editableTextInterface()->insertText(0, QStringLiteral("2000"));
+  QCOMPARE(selector_->text(), "2000");
+
+  // The text is read whole, and a line question at its end (where a screen reader's caret
+  // stands after typing) answers at once with the whole line.
+  QAccessibleTextInterface* text = box->textInterface();
+  QCOMPARE(text->characterCount(), 4);
+  QCOMPARE(text->text(0, 4), QStringLiteral("2000"));
+  QCOMPARE(box->text(QAccessible::Value), QStringLiteral("2000"));
+  int start = 0;
+  int end = 0;
+  for (const auto boundary : {QAccessible::WordBoundary, QAccessible::SentenceBoundary,
+                              QAccessible::LineBoundary, QAccessible::ParagraphBoundary}) {
+    QCOMPARE(text->textAtOffset(4, boundary, &start, &end), QStringLiteral("2000"));
+    QCOMPARE(QPoint(start, end), QPoint(0, 4));
+  }
 }
 
 // The spin button's value: the selector's reading, unclamped; setting it is the selector's set
@@ -299,6 +319,29 @@ void ControlsTest::valueInterfaceReadsAndSetsTheSelector() {
   QCOMPARE(value->currentValue().toInt(), 12);
   setStart("abc");
   QCOMPARE(value->currentValue().toInt(), 1);
+}
+
+// The box, not its text box, is the focused control (to assistive technology the spin button);
+// keys that reach it as the user's keys do (to the focus widget) type, step and are filtered.
+void ControlsTest::theSpinButtonHoldsTheFocus() {
+  QCOMPARE(QApplication::focusWidget(), rig_->spin);
+  QVERIFY(rig_->edit()->hasFocus());
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&rig_->window);
+  QCOMPARE(window->focusChild(), QAccessible::queryAccessibleInterface(rig_->spin));
+  QVERIFY(QAccessible::queryAccessibleInterface(rig_->spin)->state().focused);
+
+  rig_->edit()->selectAll();
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("12x"));
+  QCOMPARE(rig_->edit()->text(), QStringLiteral("12"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  QCOMPARE(rig_->edit()->text(), QStringLiteral("10"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+  QCOMPARE(selector_->text(), "1");
+  QCOMPARE(changes_, 4);
+  // A click into the text box gives the focus to the box.
+  rig_->other->setFocus(Qt::OtherFocusReason);
+  QTest::mouseClick(rig_->edit(), Qt::LeftButton);
+  QCOMPARE(QApplication::focusWidget(), rig_->spin);
 }
 
 void ControlsTest::arrowKeysStep_data() {

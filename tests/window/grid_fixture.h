@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "tests/window/modal_watcher.h"
+#include "window/accessibility.h"
 #include "window/cell_editor.h"
 #include "window/main_window.h"
 #include "window/spin_edit.h"
@@ -72,6 +73,8 @@ inline void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 struct GridWindow {
   explicit GridWindow(TextTable t, StringGrid::Options options, QSize size = {361, 250})
       : table(std::move(t)) {
+    // The program installs its accessibility factory from the top, before any grid exists.
+    installAccessibilityFactory();
     grid = new StringGrid(table, options, &window);
     grid->setGeometry(QRect(QPoint(16, 16), size));
     after = new QLineEdit(&window);

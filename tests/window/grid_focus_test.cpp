@@ -34,13 +34,13 @@ class GridFocusTest : public QObject, gauss::testing::MainWindowRig {
       const int before = bar->value();
       QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() - 40));
       QVERIFY2(bar->value() > before, name);
-      QCOMPARE(QApplication::focusWidget(), selectorBox());
+      QVERIFY(selectorBox()->hasFocus());
     }
     QScrollBar* across = grid("FeldA")->horizontalScrollBar();
     QTest::mouseClick(across, Qt::LeftButton, {},
                       QPoint(across->width() - 40, across->height() / 2));
     QVERIFY(across->value() > 0);
-    QCOMPARE(QApplication::focusWidget(), selectorBox());
+    QVERIFY(selectorBox()->hasFocus());
     QCOMPARE(selectorBox()->text(), QStringLiteral("2000000000"));
     QCOMPARE(window->core().n(), 2000000000);
   }

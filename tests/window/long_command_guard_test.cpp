@@ -161,7 +161,8 @@ class LongCommandGuardTest : public QObject, gauss::testing::MainWindowRig {
          }},
         {"the selector's text replaced through its accessible editable text",
          [this] {
-           QAccessibleInterface* edit = QAccessible::queryAccessibleInterface(selectorBox());
+           QAccessibleInterface* edit =
+               QAccessible::queryAccessibleInterface(control<QWidget>("SpinEditN"));
            QVERIFY(edit->editableTextInterface() != nullptr);
            edit->editableTextInterface()->replaceText(0, edit->textInterface()->characterCount(),
                                                       QStringLiteral("3"));
@@ -169,7 +170,7 @@ class LongCommandGuardTest : public QObject, gauss::testing::MainWindowRig {
          }},
         {"the selector's text set as its accessible value",
          [this] {
-           QAccessible::queryAccessibleInterface(selectorBox())
+           QAccessible::queryAccessibleInterface(control<QWidget>("SpinEditN"))
                ->setText(QAccessible::Value, QStringLiteral("2000"));
          }},
         {"the open cell editor of FeldB edited through its accessible text",
