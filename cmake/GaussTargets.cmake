@@ -12,6 +12,22 @@ if(GAUSS_FUZZ)
   target_link_options(gauss_build_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+# Makes "<folder>/x.h" includable for `target` from the named top-level folders only: the
+# include root is a directory of the build tree that holds a link to each of them and nothing
+# else, so that a header of solving/ reaching for window/ does not compile. The root of the
+# repository is never on an include path.
+#   gauss_include_root(gauss_solving PUBLIC solving)
+#   gauss_include_root(some_test PRIVATE tests bench)
+function(gauss_include_root target scope)
+  list(JOIN ARGN "+" name)
+  set(root ${PROJECT_BINARY_DIR}/include/${name})
+  file(MAKE_DIRECTORY ${root})
+  foreach(folder IN LISTS ARGN)
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
+  endforeach()
+  target_include_directories(${target} ${scope} ${root})
+endfunction()
+
 # Strict warnings for one of our own targets; -Werror when GAUSS_WERROR is on (CI).
 function(gauss_strict_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wconversion -Wshadow
@@ -27,6 +43,7 @@ endfunction()
 function(gauss_add_gtest)
   cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
+  gauss_include_root(${ARG_NAME} PRIVATE tests bench)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   gauss_strict_warnings(${ARG_NAME})
   add_test(NAME ${ARG_NAME} COMMAND $<TARGET_FILE:${ARG_NAME}>)
@@ -38,10 +55,22 @@ endfunction()
 function(gauss_add_qtest)
   cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
+  gauss_include_root(${ARG_NAME} PRIVATE tests bench)
   set_target_properties(${ARG_NAME} PROPERTIES AUTOMOC ON)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} Qt6::Widgets Qt6::Test)
   gauss_strict_warnings(${ARG_NAME})
   add_test(NAME ${ARG_NAME} COMMAND $<TARGET_FILE:${ARG_NAME}>)
   set_tests_properties(${ARG_NAME} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=de_DE.UTF-8;LC_ALL=de_DE.UTF-8")
+endfunction()
+
+# A benchmark program (or a window it measures against), with strict warnings; "bench/" and
+# "tests/" are includable, for the systems and stand-ins the tests share.
+#   gauss_add_bench(NAME solve_bench SOURCES solve_bench.cpp LIBS gauss_solving benchmark::benchmark)
+function(gauss_add_bench)
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${ARG_NAME} ${ARG_SOURCES})
+  gauss_include_root(${ARG_NAME} PRIVATE tests bench)
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS})
+  gauss_strict_warnings(${ARG_NAME})
 endfunction()
