@@ -9,13 +9,13 @@
 #include "solving/cell_block.h"
 #include "solving/gauss_core.h"
 #include "tests/solving/core_fixture.h"
-#include "tests/solving/no_dialog.h"
+#include "tests/solving/error_dialog_stand_ins.h"
 
 namespace gauss {
 namespace {
 
+using testing::FailingDialog;
 using testing::fillFive;
-using testing::NoDialog;
 
 // Every body text of A and B for ten equations and the selector, to compare whole states.
 struct Snapshot {
@@ -26,7 +26,7 @@ struct Snapshot {
 };
 
 struct History : ::testing::Test {
-  NoDialog dialog;
+  FailingDialog dialog;
   GaussCore core{dialog};
   TableHistory& history = core.history;
 
