@@ -108,6 +108,7 @@ int main(int argc, char* argv[]) {
   // Reads the decimal separator first, then builds the window and runs FormCreate.
   gauss::TGauss Gauss;
   gauss::closeMainWindowOnTermination(&Gauss);
+  gauss::endProcessAfterTerminationGrace();
   Gauss.showCentred();
   QApplication::exec();
   return 0;

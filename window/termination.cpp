@@ -1,6 +1,7 @@
 #include "window/termination.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -9,13 +10,15 @@
 #include <QWidget>
 #include <cerrno>
 #include <csignal>
+#include <thread>
 
 namespace gauss {
 
 namespace {
 
-// The pipe's ends; written only by the handler, read only by the event loop.
+// The pipes' ends; written only by the handler, read by the event loop and by the watchdog.
 int signalPipe[2] = {-1, -1};
+int watchdogPipe[2] = {-1, -1};
 // The window a signal closes: the latest one given.
 QPointer<QWidget> target;
 
@@ -24,7 +27,21 @@ extern "C" void onTerminationSignal(int) {
   const char byte = 1;
   // A full pipe already holds an unread request; one is enough.
   [[maybe_unused]] const ssize_t written = write(signalPipe[1], &byte, 1);
+  [[maybe_unused]] const ssize_t watched = write(watchdogPipe[1], &byte, 1);
   errno = savedErrno;
+}
+
+// Waits for the first signal, then gives the window thread TerminationGraceMs to end the
+// program; a second signal or the end of the grace time ends it here. Nothing is saved, so
+// nothing is lost; the status is the one the window's own way out gives.
+void watchForTermination() {
+  char byte = 0;
+  while (read(watchdogPipe[0], &byte, 1) < 0 && errno == EINTR) {
+  }
+  pollfd again = {watchdogPipe[0], POLLIN, 0};
+  while (poll(&again, 1, TerminationGraceMs) < 0 && errno == EINTR) {
+  }
+  _exit(0);
 }
 
 }  // namespace
@@ -37,6 +54,7 @@ void closeMainWindowOnTermination(QWidget* mainWindow) {
   if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     return;  // without the pipe the signals keep their default: the program still ends
   }
+
   auto* notifier =
       new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
   QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
@@ -57,6 +75,28 @@ void closeMainWindowOnTermination(QWidget* mainWindow) {
   action.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGHUP, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+}
+
+void endProcessAfterTerminationGrace() {
+  if (watchdogPipe[0] >= 0) {
+    return;
+  }
+  // The watchdog blocks on its end; the handler's end never blocks. Until both exist the
+  // handler's write to it fails harmlessly.
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) {
+    return;
+  }
+  if (fcntl(ends[1], F_SETFL, O_NONBLOCK | fcntl(ends[1], F_GETFL)) != 0) {
+    close(ends[0]);
+    close(ends[1]);
+    return;
+  }
+  watchdogPipe[0] = ends[0];
+  watchdogPipe[1] = ends[1];
+  // It lives as long as the process; it touches nothing but its pipe.
+  std::thread(watchForTermination).detach();
 }
 
 }  // namespace gauss

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Ends the built program as the session does when it ends: with SIGTERM, and with SIGHUP
-(the terminal or the login session going away). Each time the program, idle on its own Xvfb
+(the terminal or the login session going away), and as Ctrl+C in its terminal does: SIGINT. Each time the program, idle on its own Xvfb
 display, must close its window and end by itself with exit status 0, not be killed by the
-signal (status -15 or -1 here).
+signal (status -15, -1 or -2 here).
 
     gauss_signal_e2e.py <path to gauss>
 
@@ -38,7 +38,7 @@ def main():
     try:
         env = dict(os.environ, DISPLAY=f":{display}", QT_QPA_PLATFORM="xcb")
         env.pop("WAYLAND_DISPLAY", None)
-        for sig in (signal.SIGTERM, signal.SIGHUP):
+        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
             app = subprocess.Popen([program], env=env)
             try:
                 wait_for(lambda: window_up(env), 60, "the main window")
