@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QString>
 #include <QWidget>
 #include <exception>
@@ -13,6 +14,7 @@
 #include "solving/errors.h"
 #include "solving/messages.h"
 #include "solving/state_lease.h"
+#include "window/frame_extents.h"
 
 namespace gauss {
 
@@ -38,6 +40,19 @@ ModalLoopScope::ModalLoopScope() : savedDepth_(dispatchDepth) {
 
 ModalLoopScope::~ModalLoopScope() {
   dispatchDepth = savedDepth_;
+}
+
+void runModalLoop(const std::function<void()>& loop) {
+  const QPointer<QWidget> previous = QApplication::activeWindow();
+  {
+    ModalLoopScope scope;
+    loop();
+  }
+  // Not every window manager hands the activation back to the window the dialog came from; on
+  // activation Qt gives the focus back to the control that had it.
+  if (previous && previous->isVisible()) {
+    previous->activateWindow();
+  }
 }
 
 void dispatch(const std::function<void()>& handler) {
@@ -88,16 +103,12 @@ void showErrorDisplay(std::string_view message) {
   box.setWindowModality(Qt::ApplicationModal);
   // The main window sets its own font; the box keeps the desktop's message font.
   box.setFont(QApplication::font("QMessageBox"));
+  // Centred by its outer size, as every window of the program is.
+  if (QScreen* screen = previous ? previous->screen() : QGuiApplication::primaryScreen()) {
+    centreByFrameOnShow(box, screen->availableGeometry());
+  }
   // QMessageBox plays no sound of its own on X11 and nothing here asks for one.
-  {
-    ModalLoopScope loop;
-    box.exec();
-  }
-  // Not every window manager hands the activation back to the window the box came from; on
-  // activation Qt gives the focus back to the control that had it.
-  if (previous && previous->isVisible()) {
-    previous->activateWindow();
-  }
+  runModalLoop([&box] { box.exec(); });
 }
 
 }  // namespace gauss

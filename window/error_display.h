@@ -34,6 +34,13 @@ class ModalLoopScope {
   int savedDepth_ = 0;
 };
 
+// How every modal window of the program runs: `loop` (a dialog's exec(), a nested event loop
+// and its tidying up) inside a ModalLoopScope, then the window that was active before is made
+// active again, with the focus on its previous control, whatever the window manager does.
+//
+//   runModalLoop([&] { dialog.exec(); });
+void runModalLoop(const std::function<void()>& loop);
+
 // Shows `message` with the full-stop rule in the desktop's message box: caption
 // QCoreApplication::applicationName() (the application title), error icon, one OK button.
 void showErrorDisplay(std::string_view message);

@@ -2,10 +2,12 @@
 
 #include <xcb/xcb.h>
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QThread>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -45,15 +47,43 @@ std::vector<std::uint32_t> cardinals(xcb_connection_t* connection, xcb_window_t 
   return {values, values + xcb_get_property_value_length(reply.get()) / 4};
 }
 
+// Lets the window handle its Show event first, then centres it: Qt maps a window only after
+// that event has been delivered.
+class CentreOnShow : public QObject {
+ public:
+  CentreOnShow(QWidget& window, const QRect& area) : QObject(&window), area_(area) {
+    window.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Show || watched != parent()) {
+      return false;
+    }
+    watched->removeEventFilter(this);
+    watched->event(event);
+    centreByFrameBeforeMapping(*static_cast<QWidget*>(watched), area_);
+    deleteLater();
+    return true;
+  }
+
+ private:
+  QRect area_;
+};
+
+xcb_connection_t* x11Connection() {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 != nullptr ? x11->connection() : nullptr;
+}
+
 }  // namespace
 
 std::optional<QMargins> frameExtentsBeforeMapping(QWidget& window,
                                                   std::chrono::milliseconds timeout) {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (x11 == nullptr || x11->connection() == nullptr) {
+  xcb_connection_t* connection = x11Connection();
+  if (connection == nullptr) {
     return std::nullopt;
   }
-  xcb_connection_t* connection = x11->connection();
   const auto native = static_cast<xcb_window_t>(window.winId());
   const auto tree =
       owned(xcb_query_tree_reply(connection, xcb_query_tree(connection, native), nullptr));
@@ -108,15 +138,64 @@ std::optional<QMargins> frameExtentsBeforeMapping(QWidget& window,
   }
 }
 
-void centreByFrame(QWidget& window, const QRect& area, QMargins frame) {
-  const QSize outer = window.size().grownBy(frame);
-  const QPoint outerTopLeft(area.left() + std::max(0, (area.width() - outer.width()) / 2),
-                            area.top() + std::max(0, (area.height() - outer.height()) / 2));
+void centreByFrame(QWidget& window, const QRect& area, QMarginsF frame) {
+  // Reckoned in screen pixels, where the frame's halves of a logical pixel (one screen pixel at
+  // scale 2) are whole; the outer corner is the lower of two equally good places, as an integer
+  // halving gives it. The client area's place is rounded once, at the end.
+  const qreal scale = window.devicePixelRatioF();
+  const auto screenPixels = [scale](qreal logical) { return logical * scale; };
+  const qreal outerWidth = screenPixels(window.width() + frame.left() + frame.right());
+  const qreal outerHeight = screenPixels(window.height() + frame.top() + frame.bottom());
+  const qreal outerLeft =
+      screenPixels(area.left()) +
+      std::max(0.0, std::floor((screenPixels(area.width()) - outerWidth) / 2 + 1e-6));
+  const qreal outerTop =
+      screenPixels(area.top()) +
+      std::max(0.0, std::floor((screenPixels(area.height()) - outerHeight) / 2 + 1e-6));
+  const QPoint client(qRound((outerLeft + screenPixels(frame.left())) / scale),
+                      qRound((outerTop + screenPixels(frame.top())) / scale));
   // With its native window made before it is placed, the window has static gravity: the
   // position asked for is the client area's, whatever frame the manager adds. move() adds the
   // frame the widget already knows of (none before it is shown), which is taken off again.
-  window.move(outerTopLeft + QPoint(frame.left(), frame.top()) -
-              (window.geometry().topLeft() - window.pos()));
+  window.move(client - (window.geometry().topLeft() - window.pos()));
+}
+
+std::optional<QMarginsF> centreByFrameBeforeMapping(QWidget& window, const QRect& area) {
+  window.winId();
+  constexpr std::chrono::milliseconds FrameAnswerTimeout{250};
+  const std::optional<QMargins> device = frameExtentsBeforeMapping(window, FrameAnswerTimeout);
+  std::optional<QMarginsF> frame;
+  if (device) {
+    frame = QMarginsF(*device) / window.devicePixelRatioF();
+  }
+  centreByFrame(window, area, frame.value_or(QMarginsF()));
+  return frame;
+}
+
+void centreByFrameOnShow(QWidget& window, const QRect& area) {
+  new CentreOnShow(window, area);
+}
+
+void markModalForWindowManager(QWidget& window) {
+  xcb_connection_t* connection = x11Connection();
+  if (connection == nullptr) {
+    return;
+  }
+  const auto native = static_cast<xcb_window_t>(window.winId());
+  const xcb_atom_t state = atom(connection, "_NET_WM_STATE");
+  const xcb_atom_t modal = atom(connection, "_NET_WM_STATE_MODAL");
+  if (state == XCB_ATOM_NONE || modal == XCB_ATOM_NONE) {
+    return;
+  }
+  // Added to what is set already; Qt, which writes the property as the window is mapped, keeps
+  // what it finds there.
+  std::vector<std::uint32_t> states = cardinals(connection, native, state, XCB_ATOM_ATOM, 64);
+  if (std::find(states.begin(), states.end(), modal) == states.end()) {
+    states.push_back(modal);
+  }
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, native, state, XCB_ATOM_ATOM, 32,
+                      static_cast<std::uint32_t>(states.size()), states.data());
+  xcb_flush(connection);
 }
 
 }  // namespace gauss

@@ -7,12 +7,14 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QList>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -25,6 +27,7 @@
 
 #include "solving/state_lease.h"
 #include "window/error_display.h"
+#include "window/frame_extents.h"
 
 namespace gauss {
 
@@ -92,7 +95,7 @@ class ProgressDialog : public QDialog {
         cancel_(std::move(cancel)),
         ending_(std::move(ending)) {
     setObjectName(QStringLiteral("LongOperationDialog"));
-    setWindowTitle(owner->windowTitle());
+    setWindowTitle(options.caption);
     setAccessibleDescription(options.label);
 
     auto* label = new QLabel(options.label, this);
@@ -179,27 +182,20 @@ class LongOperation : public QObject {
     QToolTip::hideText();
     stepTimer_.start();
     dialogTimer_.start();
-    {
-      ModalLoopScope loop;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    runModalLoop([this] {
       loop_.exec();
-    }
-    stepTimer_.stop();
-    dialogTimer_.stop();
-    qApp->removeEventFilter(this);
-    // A loop ended from outside (QCoreApplication::exit) ends the program.
-    const LongOperationEnd how = end_.value_or(LongOperationEnd::ApplicationQuit);
-    if (dialog_) {
+      QApplication::restoreOverrideCursor();
+      stepTimer_.stop();
+      dialogTimer_.stop();
+      qApp->removeEventFilter(this);
       delete dialog_.data();
-      // Not every window manager hands the activation back; on activation Qt gives the focus
-      // back to the control that had it, an open cell editor included.
-      if (mainWindow_ && mainWindow_->isVisible()) {
-        mainWindow_->activateWindow();
-      }
-    }
+    });
     if (error_) {
       std::rethrow_exception(error_);
     }
-    return how;
+    // A loop ended from outside (QCoreApplication::exit) ends the program.
+    return end_.value_or(LongOperationEnd::ApplicationQuit);
   }
 
  protected:
@@ -220,11 +216,26 @@ class LongOperation : public QObject {
       case QEvent::Show:
         hideHintOf(watched);
         return false;
+      case QEvent::WindowActivate:
+        // The window manager made the main window active (a click on it, a task switch): the
+        // dialog, which acts modal, comes forward with the keyboard instead.
+        if (watched == mainWindow_) {
+          bringDialogForward();
+        }
+        return false;
       default:
         break;
     }
     if (!isUserInput(event->type()) || takesInputNow(watched)) {
       return false;
+    }
+    if (event->type() == QEvent::MouseButtonPress) {
+      bringDialogForward();
+    }
+    // Escape cancels wherever it is typed, as it does in the dialog.
+    if (event->type() == QEvent::KeyPress && options_.cancellable &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+      end(LongOperationEnd::Cancelled);
     }
     // Accepted, the key is not looked up as a shortcut; it then arrives as a key press and
     // is held back as well.
@@ -266,6 +277,16 @@ class LongOperation : public QObject {
       }
     }
     return false;
+  }
+
+  // Later, not inside the activation or click being delivered.
+  void bringDialogForward() {
+    if (dialog_ && dialog_->isVisible()) {
+      QTimer::singleShot(0, dialog_, [dialog = dialog_] {
+        dialog->raise();
+        dialog->activateWindow();
+      });
+    }
   }
 
   // A hint can be shown by a timer that started before the work (the pointer came to rest on
@@ -312,6 +333,10 @@ class LongOperation : public QObject {
         mainWindow_, options_, [this] { end(LongOperationEnd::Cancelled); },
         [this] { return end_.has_value(); });
     dialog_->setProgress(progress_);
+    if (QScreen* screen = mainWindow_->screen()) {
+      centreByFrameOnShow(*dialog_, screen->availableGeometry());
+    }
+    markModalForWindowManager(*dialog_);
     dialog_->show();
   }
 
@@ -361,14 +386,15 @@ LongOperationEnd runLongOperation(QWidget* mainWindow, const LongOperationOption
   return operation.run();
 }
 
-LongOperationEnd runInTimeSlices(QWidget* mainWindow, const QString& label,
+LongOperationEnd runInTimeSlices(QWidget* mainWindow, const QString& caption, const QString& label,
                                  const std::function<bool()>& advance,
                                  const std::function<int()>& perMille) {
   // Short enough for the window to stay alive between two steps.
   constexpr qint64 SliceMs = 10;
   constexpr int PerMille = 1000;
   return runLongOperation(
-      mainWindow, {.label = label, .cancellable = false, .progressMaximum = PerMille},
+      mainWindow,
+      {.label = label, .caption = caption, .cancellable = false, .progressMaximum = PerMille},
       [&](int& progress) {
         QElapsedTimer clock;
         clock.start();

@@ -3,8 +3,8 @@
 // end the program and the user can cancel between two steps.
 //
 //   int done = 0;
-//   runLongOperation(&window, {.label = "Zellen werden eingefügt …", .cancellable = false,
-//                              .progressMaximum = 2000},
+//   runLongOperation(&window, {.label = "Zellen werden eingefügt …", .caption = "Zellen einfügen",
+//                              .cancellable = false, .progressMaximum = 2000},
 //                    [&](int& progress) { progress = ++done; return done == 2000; }, 0)
 //     -> LongOperationEnd::Finished after 2000 steps
 //
@@ -19,10 +19,14 @@
 // program even now. So the keyboard focus and an open cell editor stay as they were, the
 // window repaints, and its close command still works.
 //
-// After 500 ms a progress dialog appears: the label, a progress bar over 0..progressMaximum
-// showing the last progress value, and "Abbrechen" when the work may be cancelled. It is a
-// normal top-level dialog, transient for the main window and not modal in Qt's sense, so
-// assistive technology reaches its progress bar and button like any dialog's.
+// After 500 ms a progress dialog appears: the caption, the label, a progress bar over
+// 0..progressMaximum showing the last progress value, and "Abbrechen" and a close box when the
+// work may be cancelled. It is a normal top-level dialog, transient for the main window and not
+// modal in Qt's sense, so assistive technology reaches its progress bar and button like any
+// dialog's. To the user it is modal all the same: the window manager is told so before it is
+// mapped, it is centred by its frame as every window of the program is, a click on the main
+// window brings it forward with the keyboard, and Escape cancels wherever it is typed. A busy
+// pointer shows over the program's windows while the work runs.
 #pragma once
 
 #include <QString>
@@ -34,6 +38,7 @@ namespace gauss {
 
 struct LongOperationOptions {
   QString label;            // e.g. "Gleichungssystem wird gelöst …"
+  QString caption;          // the dialog's own, e.g. "Gleichungssystem lösen"
   bool cancellable = true;  // a button "Abbrechen"; Escape and the dialog's close box cancel too
   int progressMaximum = 0;  // progress bar range 0..max
 };
@@ -60,11 +65,13 @@ LongOperationEnd runLongOperation(QWidget* mainWindow, const LongOperationOption
 // Work that each call of `advance` takes a little further (a paste, an undo, a file read into
 // the tables), run as a long operation that cannot be cancelled, since half of it is no state
 // to leave the tables in: each step of the loop calls `advance` for about 10 ms, until it
-// returns true. `perMille` tells the part done so far, 0..1000.
+// returns true. `perMille` tells the part done so far, 0..1000. `caption` and `label` are the
+// dialog's.
 //
-//   runInTimeSlices(&window, "Zellen werden eingefügt …", [&] { return paster.step(1024); },
+//   runInTimeSlices(&window, "Zellen einfügen", "Zellen werden eingefügt …",
+//                   [&] { return paster.step(1024); },
 //                   [&] { return int(paster.rowsDone() * 1000 / paster.rowCount()); });
-LongOperationEnd runInTimeSlices(QWidget* mainWindow, const QString& label,
+LongOperationEnd runInTimeSlices(QWidget* mainWindow, const QString& caption, const QString& label,
                                  const std::function<bool()>& advance,
                                  const std::function<int()>& perMille);
 

@@ -253,6 +253,7 @@ void TGauss::solve() {
   const LongOperationEnd end = runLongOperation(
       this,
       {.label = QStringLiteral("Gleichungssystem wird gelöst …"),
+       .caption = QStringLiteral("Gleichungssystem lösen"),
        .cancellable = true,
        .progressMaximum = n},
       [&](int& progress) {
@@ -292,7 +293,7 @@ void TGauss::replay(bool undoing) {
     step->run();
   } else {
     runInTimeSlices(
-        this,
+        this, undoing ? QStringLiteral("Rückgängig") : QStringLiteral("Wiederholen"),
         undoing
             ? QStringLiteral("„%1“ wird rückgängig gemacht …")
                   .arg(QString::fromStdString(step->name()))
@@ -316,31 +317,23 @@ TGauss::~TGauss() {
 }
 
 void TGauss::showCentred() {
-  // Centred by the outer size, the window manager's frame included. The native window exists
-  // before it is placed, so Qt gives it static gravity: the position asked for is the client
-  // area's, whatever frame the manager adds. The manager is asked for that frame before the
-  // window is mapped, so the window appears in its place and never moves. Where nothing says in
-  // advance (no manager, or one that cannot tell), the frame Qt knows once the window is shown
-  // stands in; without a manager that is no frame at all.
-  winId();
-  constexpr std::chrono::milliseconds FrameAnswerTimeout{250};
-  const std::optional<QMargins> frame = frameExtentsBeforeMapping(*this, FrameAnswerTimeout);
-  centerOnPrimaryScreen(frame.value_or(QMargins()));
+  // Centred by the outer size, the window manager's frame included, before the window is
+  // mapped. Where nothing says in advance (no manager, or one that cannot tell), the frame Qt
+  // knows once the window is shown stands in; without a manager that is no frame at all.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) {
+    show();
+    return;
+  }
+  const std::optional<QMarginsF> frame = centreByFrameBeforeMapping(*this, screen->geometry());
   show();
   if (!frame) {
     const QRect outer = frameGeometry();
     const QRect inner = geometry();
-    centerOnPrimaryScreen(QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
-                                   outer.right() - inner.right(), outer.bottom() - inner.bottom()));
+    centreByFrame(*this, screen->geometry(),
+                  QMarginsF(inner.left() - outer.left(), inner.top() - outer.top(),
+                            outer.right() - inner.right(), outer.bottom() - inner.bottom()));
   }
-}
-
-void TGauss::centerOnPrimaryScreen(QMargins frame) {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  if (screen == nullptr) {
-    return;
-  }
-  centreByFrame(*this, screen->geometry(), frame);
 }
 
 }  // namespace gauss

@@ -67,8 +67,6 @@ class TGauss : public QWidget {
   // same command with its middle on the worker threads while the event loop goes on, the window
   // taking no input, a progress dialog after half a second and "Abbrechen" to stop it.
   void solve();
-  // Moves the window so that its outer size, `frame` around the client area, is centred.
-  void centerOnPrimaryScreen(QMargins frame);
 
   QtErrorDialog errorDialog_;
   GaussCore core_{errorDialog_};

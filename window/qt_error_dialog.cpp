@@ -6,12 +6,10 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QString>
 #include <QStyle>
-#include <chrono>
 
 #include "window/error_display.h"
 #include "window/frame_extents.h"
@@ -68,30 +66,13 @@ void QtErrorDialog::showError(std::string_view message) {
   layout->addWidget(ok, 1, 0, 1, 2, Qt::AlignHCenter);
   // The size follows the text and the user cannot change it.
   layout->setSizeConstraint(QLayout::SetFixedSize);
-  dialog.adjustSize();
 
-  QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
-  if (screen) {
-    // Centred by its outer size, as the main window is: the window manager is asked for the
-    // frame before the dialog is mapped, so the dialog appears in its place and never moves.
-    // Where no manager says (none runs, or one that cannot tell), there is no frame to count.
-    dialog.winId();
-    constexpr std::chrono::milliseconds FrameAnswerTimeout{250};
-    centreByFrame(dialog, screen->availableGeometry(),
-                  frameExtentsBeforeMapping(dialog, FrameAnswerTimeout).value_or(QMargins()));
+  // Centred by its outer size, as the main window is. No sound: a plain QDialog asks the
+  // desktop for none.
+  if (QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
+    centreByFrameOnShow(dialog, screen->availableGeometry());
   }
-
-  // No sound: a plain QDialog asks the desktop for none.
-  const QPointer<QWidget> previous = QApplication::activeWindow();
-  {
-    ModalLoopScope loop;
-    dialog.exec();
-  }
-  // Back to the window that was active, with the focus on its previous control, whatever the
-  // window manager does.
-  if (previous && previous->isVisible()) {
-    previous->activateWindow();
-  }
+  runModalLoop([&dialog] { dialog.exec(); });
 }
 
 }  // namespace gauss

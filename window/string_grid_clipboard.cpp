@@ -68,7 +68,8 @@ bool StringGrid::pasteClipboard() {
                  ? 0
                  : static_cast<int>(paster->rowsDone() * 1000 / paster->rowCount());
     };
-    runInTimeSlices(window(), QStringLiteral("Zellen werden eingefügt …"), advance, perMille);
+    runInTimeSlices(window(), QStringLiteral("Zellen einfügen"),
+                    QStringLiteral("Zellen werden eingefügt …"), advance, perMille);
     pasted = paster && paster->written().has_value();
   });
   return pasted;

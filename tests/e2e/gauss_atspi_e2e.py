@@ -31,7 +31,7 @@ OVERALL_TIMEOUT = 120
 # pool that the solve holds.)
 LONG_N = 2000
 PROCESSORS = 2
-PROGRESS_CAPTION = "Gaussverfahren für lineare Gleichungssysteme"
+PROGRESS_CAPTION = "Gleichungssystem lösen"
 
 
 def outer(program):

@@ -99,6 +99,19 @@ class DialogShowCounter : public QObject {
   }
 };
 
+// Counts how often a window becomes the active one.
+class ActivationCounter : public QObject {
+ public:
+  explicit ActivationCounter(QWidget* window) { window->installEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    count += e->type() == QEvent::WindowActivate ? 1 : 0;
+    return false;
+  }
+};
+
 // A step that runs for as long as the test wants: `act(ms)` is called once per step with the
 // time since the start and ends the work by returning true.
 struct TimedWork {
@@ -120,6 +133,7 @@ struct TimedWork {
   }
   static LongOperationOptions defaultOptions() {
     return {.label = QStringLiteral("Gleichungssystem wird gelöst …"),
+            .caption = QStringLiteral("Gleichungssystem lösen"),
             .cancellable = true,
             .progressMaximum = 200};
   }
@@ -192,6 +206,7 @@ class LongOperationTest : public QObject {
   void terminationSignalQuits();
   void inputIsHeldBackAndComesBackAfterwards();
   void focusAndOpenEditorSurvive();
+  void actsModalWithoutBeingModal();
   void hintOfTheMainWindowIsTakenAway();
   void errorOfAStepReachesTheCaller();
   void largePasteRunsInStepsSmallPasteAtOnce_data();
@@ -278,7 +293,7 @@ void LongOperationTest::dialogAppearsAfterTheDelay() {
   QVERIFY2(appearedMs >= LongOperationDialogDelayMs, qPrintable(QString::number(appearedMs)));
   QCOMPARE(counter.shown, 1);
   QCOMPARE(label, QStringLiteral("Gleichungssystem wird gelöst …"));
-  QCOMPARE(title, main->windowTitle());
+  QCOMPARE(title, QStringLiteral("Gleichungssystem lösen"));
   QCOMPARE(barMaximum, 200);
   QCOMPARE(barValue, 42);
   QCOMPARE(barText, QStringLiteral("21 %"));
@@ -287,10 +302,9 @@ void LongOperationTest::dialogAppearsAfterTheDelay() {
   QCOMPARE(closeBox, cancellable);
   // What a screen reader finds in the dialog: the window, the label, the bar with its value,
   // and the button.
-  QStringList expectedAccessible = {
-      QStringLiteral("dialog Gaussverfahren für lineare Gleichungssysteme"),
-      QStringLiteral("label Gleichungssystem wird gelöst …"),
-      QStringLiteral("progress bar Fortschritt 42")};
+  QStringList expectedAccessible = {QStringLiteral("dialog Gleichungssystem lösen"),
+                                    QStringLiteral("label Gleichungssystem wird gelöst …"),
+                                    QStringLiteral("progress bar Fortschritt 42")};
   if (cancellable) {
     expectedAccessible << QStringLiteral("button Abbrechen");
   }
@@ -455,6 +469,39 @@ void LongOperationTest::focusAndOpenEditorSurvive() {
   QCOMPARE(main->table.cell(2, 1), std::string("5"));
   press(Qt::Key_3);
   QCOMPARE(main->table.cell(2, 1), std::string("53"));
+}
+
+void LongOperationTest::actsModalWithoutBeingModal() {
+  // The main window made active during the work, as a window manager does on a click that it
+  // does not hand to the modal dialog: the dialog comes forward with the keyboard. Escape typed
+  // into the main window then cancels as Escape in the dialog does. A busy pointer shows all
+  // the while, and only then.
+  ActivationCounter mainActivations(main.get());
+  enum class Phase { DialogFirstActive, MainActivated, Escaped } phase = Phase::DialogFirstActive;
+  bool cameForward = false;
+  bool busyAllTheWhile = true;
+  TimedWork work;
+  work.act = [&](qint64 ms, int&) {
+    const QCursor* cursor = QApplication::overrideCursor();
+    busyAllTheWhile = busyAllTheWhile && cursor != nullptr && cursor->shape() == Qt::BusyCursor;
+    QDialog* dialog = progressDialog();
+    if (phase == Phase::DialogFirstActive && dialog != nullptr && dialog->isActiveWindow()) {
+      mainActivations.count = 0;
+      main->activateWindow();
+      clickInMainWindow(main->grid->viewport(), cellCentre(2, 2));
+      phase = Phase::MainActivated;
+    } else if (phase == Phase::MainActivated && mainActivations.count > 0 && dialog != nullptr &&
+               dialog->isActiveWindow()) {
+      cameForward = true;
+      QTest::keyClick(main.get(), Qt::Key_Escape);
+      phase = Phase::Escaped;
+    }
+    return ms > GiveUpMs;
+  };
+  QCOMPARE(work.run(main.get()), LongOperationEnd::Cancelled);
+  QVERIFY(cameForward);
+  QVERIFY(busyAllTheWhile);
+  QVERIFY(QApplication::overrideCursor() == nullptr);
 }
 
 void LongOperationTest::hintOfTheMainWindowIsTakenAway() {
