@@ -362,10 +362,6 @@ class LongOperation : public QObject {
   std::exception_ptr error_;
 };
 
-}  // namespace
-
-namespace {
-
 // The main windows whose input a long operation holds back now; nested operations count twice.
 QList<const QWidget*>& heldWindows() {
   static QList<const QWidget*> windows;
