@@ -215,6 +215,7 @@ bool StringGrid::eventFilter(QObject* watched, QEvent* e) {
       }
       QString committed;
       for (char32_t c : im->commitString().toUcs4()) {
+        // Checked again after the handler, which may replace the character by another or by 0.
         if (isPrintable(c) && passHandler(c) && isPrintable(c)) {
           committed += QString::fromUcs4(&c, 1);
         }
