@@ -44,6 +44,9 @@ class InvalidOperationError : public GaussError {
   InvalidOperationError() : GaussError("Ungültige Gleitkommaoperation") {}
 };
 
+// Raised by no code today: every divisor of the solve command is a pivot of at least
+// PivotThreshold in magnitude, and the number conversions divide only by powers of ten. It stays
+// with its message among the arithmetic errors, for a division that can meet a zero.
 class DivisionByZeroError : public GaussError {
  public:
   DivisionByZeroError() : GaussError("Gleitkommadivision durch Null") {}
