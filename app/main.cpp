@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "solving/messages.h"
 #include "solving/number_text.h"
+#include "window/error_display.h"
 #include "window/locale_settings.h"
 #include "window/main_window.h"
 #include "window/pictures.h"
@@ -98,8 +98,7 @@ int main(int argc, char* argv[]) {
   releaseStartUpMessages();
   // The title of the task-bar entry and the caption of the error box come from the
   // executable's name; the window's own caption is its own.
-  QApplication::setApplicationName(QString::fromStdString(
-      gauss::applicationTitle(QCoreApplication::applicationFilePath().toStdString())));
+  gauss::setApplicationTitle();
   // The installed desktop entry's name, so that the desktop matches the window to it.
   QGuiApplication::setDesktopFileName(QStringLiteral(GAUSS_APP_ID));
   QApplication::setWindowIcon(gauss::applicationIcon());

@@ -5,15 +5,14 @@
 
 #include <QApplication>
 
-#include "solving/messages.h"
+#include "window/error_display.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QString::fromStdString(
-      gauss::applicationTitle(QCoreApplication::applicationFilePath().toStdString())));
+  gauss::setApplicationTitle();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     return 1;

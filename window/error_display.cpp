@@ -111,4 +111,9 @@ void showErrorDisplay(std::string_view message) {
   runModalLoop([&box] { box.exec(); });
 }
 
+void setApplicationTitle() {
+  QApplication::setApplicationName(QString::fromStdString(
+      applicationTitle(QCoreApplication::applicationFilePath().toStdString())));
+}
+
 }  // namespace gauss

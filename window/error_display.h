@@ -45,4 +45,9 @@ void runModalLoop(const std::function<void()>& loop);
 // QCoreApplication::applicationName() (the application title), error icon, one OK button.
 void showErrorDisplay(std::string_view message);
 
+// Names the application after its executable, as applicationTitle() derives the title
+// ("/usr/bin/gauss" -> "gauss"): the caption of the error display and the task bar's title.
+// main() calls it once, as do the tests and benchmarks whose error boxes must look the same.
+void setApplicationTitle();
+
 }  // namespace gauss

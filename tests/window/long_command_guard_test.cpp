@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "bench/dominant_system.h"
-#include "solving/messages.h"
 #include "solving/solve.h"
 #include "solving/state_lease.h"
 #include "tests/solving/error_dialog_stand_ins.h"
@@ -206,10 +205,7 @@ class LongCommandGuardTest : public QObject, gauss::testing::MainWindowRig {
   }
 
  private slots:
-  void initTestCase() {
-    QApplication::setApplicationName(QString::fromStdString(
-        applicationTitle(QCoreApplication::applicationFilePath().toStdString())));
-  }
+  void initTestCase() { setApplicationTitle(); }
 
   void init() { open(); }
   void cleanup() { close(); }

@@ -12,11 +12,11 @@
 #include <QtTest>
 #include <string>
 
-#include "solving/messages.h"
 #include "solving/solve.h"
 #include "tests/solving/error_dialog_stand_ins.h"
 #include "tests/window/grid_fixture.h"
 #include "tests/window/modal_watcher.h"
+#include "window/error_display.h"
 #include "window/main_window.h"
 #include "window/string_grid.h"
 
@@ -76,10 +76,7 @@ class LongSolveTest : public QObject, gauss::testing::MainWindowRig {
   }
 
  private slots:
-  void initTestCase() {
-    QApplication::setApplicationName(QString::fromStdString(
-        applicationTitle(QCoreApplication::applicationFilePath().toStdString())));
-  }
+  void initTestCase() { setApplicationTitle(); }
 
   void init() { open(); }
   void cleanup() { close(); }

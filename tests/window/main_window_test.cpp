@@ -96,10 +96,7 @@ class MainWindowTest : public QObject, gauss::testing::MainWindowRig {
   }
 
  private slots:
-  void initTestCase() {
-    QApplication::setApplicationName(QString::fromStdString(
-        applicationTitle(QCoreApplication::applicationFilePath().toStdString())));
-  }
+  void initTestCase() { setApplicationTitle(); }
 
   void init() {
     decimalPoint = QStringLiteral(",");
