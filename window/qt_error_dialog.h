@@ -1,6 +1,9 @@
 // The modal error dialog that the solve command opens for "keine Lösung!": caption "Fehler",
 // the error icon, the message exactly as given, one "OK" that is default and escape button,
 // centred by its outer frame on the main window's screen, no sound.
+//
+//   QtErrorDialog dialog(&mainWindow);
+//   dialog.showError("keine Lösung!");   // returns when OK, Enter or Escape has closed it
 #pragma once
 
 #include <QDialog>

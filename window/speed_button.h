@@ -1,6 +1,10 @@
 // A button that never takes the keyboard focus (a click leaves the focus and an open cell
 // editor where they were), raised face, drawn pressed with its picture one pixel right and down
 // while held, clicked only when the left button is released over it.
+//
+//   auto* rechne = new SpeedButton(&window);
+//   rechne->setPicture(calculatorPicture());   // 16 x 16, sharp at any device pixel ratio
+//   QTest::mouseClick(rechne, Qt::LeftButton)  -> clicked(); the focus stays in FeldA
 #pragma once
 
 #include <QAbstractButton>
