@@ -7,7 +7,9 @@
 #include <QWindow>
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -83,6 +85,10 @@ class GridCellAccessible : public QAccessibleInterface,
     grid_->table().forEachInRow(row_, col_, col_, [&](std::int32_t, std::string_view text) {
       name = toQString(text.substr(0, cutAtCharacter(text, MaxLaidOutBytes)));
     });
+    // An empty body cell is read as such, not as silence; an empty header cell is no header.
+    if (name.isEmpty() && t == QAccessible::Name && isBody()) {
+      return QStringLiteral("leer");
+    }
     return name;
   }
   // Texts are written by typing into the cell editor, never behind the key-press handler.
@@ -95,7 +101,9 @@ class GridCellAccessible : public QAccessibleInterface,
     return r.isEmpty() ? QRect() : QRect(grid_->viewport()->mapToGlobal(r.topLeft()), r.size());
   }
   QAccessible::Role role() const override {
-    if (isBody() || !isValid()) {
+    // The empty corner and the never written header row of FeldB and FeldX name nothing: a
+    // header role would have them read as "column header" with no name.
+    if (isBody() || !isValid() || isEmptyText()) {
       return QAccessible::Cell;
     }
     return row_ < grid_->table().fixedRows() ? QAccessible::ColumnHeader : QAccessible::RowHeader;
@@ -146,6 +154,12 @@ class GridCellAccessible : public QAccessibleInterface,
 
  private:
   bool isBody() const { return grid_ && grid_->table().isBodyCell(col_, row_); }
+  bool isEmptyText() const {
+    bool empty = true;
+    grid_->table().forEachInRow(row_, col_, col_,
+                                [&](std::int32_t, std::string_view text) { empty = text.empty(); });
+    return empty;
+  }
   bool isCurrent() const { return grid_->currentColumn() == col_ && grid_->currentRow() == row_; }
   QAccessibleInterface* openEditor() const {
     if (!grid_ || !isCurrent() || grid_->cellEditor() == nullptr) {
@@ -164,8 +178,9 @@ class GridCellAccessible : public QAccessibleInterface,
     table->cellInterface(col_, row_);
     QAccessibleInterface* header =
         columnHeader ? table->cellInterface(col_, 0) : table->cellInterface(0, row_);
-    return header != nullptr ? QList<QAccessibleInterface*>{header}
-                             : QList<QAccessibleInterface*>{};
+    return header != nullptr && header->role() != QAccessible::Cell
+               ? QList<QAccessibleInterface*>{header}
+               : QList<QAccessibleInterface*>{};
   }
 
   QPointer<StringGrid> grid_;
@@ -395,18 +410,51 @@ void GridAccessible::announceCells(std::int32_t col0, std::int32_t row0, std::in
 
 // --- children ----------------------------------------------------------------------------
 
+// The children are the cells a reader reaches without a walk over the table: those in view,
+// row by row, the header row and column included, then the current cell when it is scrolled out
+// of view. So a flat review or a search of the window costs what the view shows, for any
+// count, while cellAt() reaches every cell.
+struct GridAccessible::ShownCells {
+  std::vector<std::int32_t> cols;
+  std::vector<std::int32_t> rows;
+  std::optional<StringGrid::Cell> current;  // when outside the view
+
+  explicit ShownCells(const StringGrid& grid) {
+    grid.columns().forEachVisible([this](std::int32_t c) { cols.push_back(c); });
+    grid.rows().forEachVisible([this](std::int32_t r) { rows.push_back(r); });
+    const StringGrid::Cell at{grid.currentColumn(), grid.currentRow()};
+    if (grid.table().isBodyCell(at.col, at.row) && position(at) < 0) {
+      current = at;
+    }
+  }
+  int viewCount() const { return static_cast<int>(cols.size() * rows.size()); }
+  int count() const { return viewCount() + (current ? 1 : 0); }
+  // The child index of a cell in view, -1 for one outside it.
+  int position(StringGrid::Cell cell) const {
+    const auto c = std::find(cols.begin(), cols.end(), cell.col);
+    const auto r = std::find(rows.begin(), rows.end(), cell.row);
+    if (c == cols.end() || r == rows.end()) {
+      return -1;
+    }
+    return static_cast<int>((r - rows.begin()) * std::ssize(cols) + (c - cols.begin()));
+  }
+};
+
 int GridAccessible::childCount() const {
-  const TextTable& table = grid()->table();
-  return static_cast<int>(
-      std::min(std::int64_t{table.colCount()} * std::int64_t{table.rowCount()}, IntMax));
+  return ShownCells(*grid()).count();
 }
 
 QAccessibleInterface* GridAccessible::child(int index) const {
-  if (index < 0 || index >= childCount()) {
+  const ShownCells shown(*grid());
+  if (index < 0 || index >= shown.count()) {
     return nullptr;
   }
-  const std::int32_t cols = grid()->table().colCount();
-  return cellInterface(index % cols, index / cols);
+  if (index >= shown.viewCount()) {
+    return cellInterface(shown.current->col, shown.current->row);
+  }
+  const auto across = static_cast<int>(shown.cols.size());
+  return cellInterface(shown.cols[static_cast<std::size_t>(index % across)],
+                       shown.rows[static_cast<std::size_t>(index / across)]);
 }
 
 int GridAccessible::indexOfChild(const QAccessibleInterface* child) const {
@@ -414,8 +462,14 @@ int GridAccessible::indexOfChild(const QAccessibleInterface* child) const {
   if (cell == nullptr || cell->grid() != grid() || !cell->isValid()) {
     return -1;
   }
-  const std::int64_t index = std::int64_t{cell->row()} * grid()->table().colCount() + cell->col();
-  return index < childCount() ? static_cast<int>(index) : -1;
+  const ShownCells shown(*grid());
+  const StringGrid::Cell at{cell->col(), cell->row()};
+  if (const int index = shown.position(at); index >= 0) {
+    return index;
+  }
+  return shown.current && shown.current->col == at.col && shown.current->row == at.row
+             ? shown.viewCount()
+             : -1;
 }
 
 QAccessibleInterface* GridAccessible::childAt(int x, int y) const {

@@ -10,15 +10,21 @@
 // assistive technology has asked for are announced (Focus, NameChanged, TableModelChanged).
 //
 // Cost is bounded by what is asked for, whatever the counts (a table may have 2147483647
-// rows): children are computed from their index on demand and never enumerated, and only the
-// cells asked for get an interface, kept in a cache of CellCacheSize entries that drops the
-// least recently used (its id is released with QAccessible::deleteAccessibleInterface).
+// rows): only the cells asked for get an interface, kept in a cache of CellCacheSize entries
+// that drops the least recently used (its id is released with
+// QAccessible::deleteAccessibleInterface).
 //
-// Child indices run row by row over the whole grid, headers included: child(row * colCount +
-// col) is cell [col, row]. A grid with more than 2147483647 cells (2^31 - 1 rows of FeldX)
-// reports childCount() 2147483647; the cells beyond have no child index (indexOfChild -1) and
-// are reached through cellAt() only. Outside the counts cellAt() gives one invalid cell without
-// a table-cell interface, never nullptr, since Qt's AT-SPI bridge does not check for it.
+// The children are what a reader reaches without a walk, as a large spreadsheet's table offers
+// them (the table manages its descendants): the cells in view, row by row, the header row and
+// column included, then the current cell when it is scrolled out of view. FeldA of 2000
+// equations (4,004,001 cells) thus has about 60 children, and a flat review or a search of the
+// window costs what the view shows; every cell, its coordinates and its headers stay exact
+// through cellAt(), rowCount() and columnCount(). Outside the counts cellAt() gives one invalid
+// cell without a table-cell interface, never nullptr, since Qt's AT-SPI bridge does not check.
+//
+// An empty body cell is named "leer"; an empty header cell (the corner, FeldB's and FeldX's
+// header row) has the role of a plain cell and is no cell's header, so nothing reads it as an
+// unnamed column header.
 //
 // The accessibility factory (window/accessibility.h) gives every StringGrid this interface.
 #pragma once
@@ -94,6 +100,7 @@ class GridAccessible : public QAccessibleWidget, public QAccessibleTableInterfac
   void announceCurrentCell() const;
   void announceCells(std::int32_t col0, std::int32_t row0, std::int32_t col1,
                      std::int32_t row1) const;
+  struct ShownCells;
   void dropCellsOutsideCounts();
   void dropCell(std::int64_t key) const;
 

@@ -119,6 +119,9 @@ class StringGrid : public QAbstractScrollArea {
   QRect cellRect(int col, int row) const;
   // The cell under a viewport point; nothing past the last column or row.
   std::optional<Cell> posAt(QPoint viewportPos) const;
+  // The columns and the rows as they stand: counts, scroll position and viewport size.
+  GridAxis columns() const;
+  GridAxis rows() const;
 
  signals:
   void currentCellChanged(int col, int row);
@@ -155,9 +158,6 @@ class StringGrid : public QAbstractScrollArea {
   void applyMetrics();
   void onTableChanged(const TableChange& change);
 
-  // The columns and the rows as they stand: counts, scroll position and viewport size.
-  GridAxis columns() const;
-  GridAxis rows() const;
   // The viewport rectangle of the visible part of a cell range, grid lines included.
   QRect visibleRangeRect(const CellRange& range) const;
   // Repaints the current cell: its focus rectangle, or the editor opening or closing over it.

@@ -292,7 +292,7 @@ def inside(program):
         wait_for(lambda: x_table.nRows == 3, 10, "three rows in the solution table", pump)
         # Cells asked for before the solve announce their new text when it arrives.
         cells = [x_table.getAccessibleAt(r, 0) for r in range(3)]
-        check([c.name for c in cells] == ["", "", ""], "the solution is empty before Rechne")
+        check([c.name for c in cells] == ["leer"] * 3, "the solution is empty (\"leer\") before Rechne")
         press(controls["löse das Gleichungssystem"])
         wait_for(lambda: x_table.getAccessibleAt(2, 0).name == "1", 10, "the solution", pump)
         solution = [x_table.getAccessibleAt(r, 0).name for r in range(3)]
@@ -372,6 +372,26 @@ def inside(program):
             check(shown == str(n) and value.currentValue == n, f"{how}: the selector shows {n}")
         last_label = a_table.getRowHeader(9).name if a_table.nRows == 10 else None
         check(last_label == "10", f"the last row header of FeldA is {last_label!r}")
+
+        # At N = 2000 FeldA holds 4,004,001 cells: a reader that walks the window meets the
+        # cells in view only, while every cell, header and count stays exact through the table.
+        # The selector's text is read whole, and a line question at its end answers.
+        edit.queryEditableText().setTextContents("2000")
+        wait_for(lambda: a_table.nRows == 2000, 10, "tables for N = 2000", pump)
+        children = controls["Koeffizienten A"].childCount
+        far = a_table.getAccessibleAt(1999, 1999)
+        far_header = a_table.getRowHeader(1999)
+        line = tuple(edit.queryText().getTextAtOffset(4, pyatspi.TEXT_BOUNDARY_LINE_START))
+        print(f"N = 2000: FeldA {a_table.nRows} x {a_table.nColumns}, {children} children, "
+              f"cell (1999, 1999) {far.name!r}, row header {far_header.name!r}; "
+              f"selector line at 4: {line}")
+        check(0 < children < 200, f"FeldA at N = 2000 shows {children} children, the view")
+        check(far.name == "leer" and far_header.name == "2000",
+              "cell (1999, 1999) and its header are reached through the table")
+        check(line == ("2000", 0, 4),
+              "the selector's line at offset 4 is its whole text")
+        edit.queryEditableText().setTextContents("10")
+        wait_for(lambda: a_table.nRows == 10, 10, "tables for N = 10 again", pump)
         cell = a_table.getAccessibleAt(1, 2)
 
         # Focusing a cell makes it current: the reader hears the cell, not only the table. With

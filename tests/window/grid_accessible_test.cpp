@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QtTest>
 #include <limits>
 #include <utility>
@@ -104,11 +105,13 @@ class GridAccessibleTest : public QObject {
     QAccessibleTableInterface* table = w.tableIface();
     QCOMPARE(table->rowCount(), MaxCount - 1);
     QCOMPARE(table->columnCount(), 1);
-    // 2 x 2147483647 cells: the count is clamped, the far cells have no index.
-    QCOMPARE(w.iface()->childCount(), std::numeric_limits<int>::max());
+    // 2 x 2147483647 cells: the children are the cells in view, the far cells have no index
+    // and are reached through cellAt(), with their headers and positions exact.
+    QCOMPARE(w.iface()->childCount(), 2 * 10);
     QAccessibleInterface* last = table->cellAt(MaxCount - 2, 0);
     QCOMPARE(name(last), QStringLiteral("-2"));
     QCOMPARE(name(last->tableCellInterface()->rowHeaderCells()[0]), QStringLiteral("X2147483646"));
+    QCOMPARE(last->tableCellInterface()->rowIndex(), MaxCount - 2);
     QCOMPARE(w.iface()->indexOfChild(last), -1);
     QVERIFY(last->state().offscreen);
 
@@ -120,6 +123,59 @@ class GridAccessibleTest : public QObject {
     auto* grid = static_cast<GridAccessible*>(w.iface());
     QVERIFY(grid->cachedCellCount() <= GridAccessible::CellCacheSize);
     QVERIFY(QAccessible::accessibleInterface(first) == nullptr);
+  }
+
+  // FeldA for 2000 equations holds 4,004,001 cells; its children are the cells in view and the
+  // current cell, so that a reader's walk over the window costs what the view shows.
+  void aLargeTableHasTheCellsInViewAsChildren() {
+    TextTable t(2001, 2001);
+    t.writeColumnLabels(2000);
+    t.writeRowLabels(2000);
+    t.setCell(2000, 2000, "7");
+    GridWindow w(std::move(t), {.editing = true, .tabs = true});
+    QAccessibleInterface* iface = w.iface();
+    QAccessibleTableInterface* table = w.tableIface();
+    QCOMPARE(table->rowCount(), 2000);
+    QCOMPARE(table->columnCount(), 2000);
+    const int inView = iface->childCount();
+    QVERIFY2(inView > 0 && inView < 100, qPrintable(QString::number(inView)));
+    for (int i = 0; i < inView; ++i) {
+      QAccessibleInterface* cell = iface->child(i);
+      QVERIFY(cell != nullptr && !cell->state().offscreen);
+      QCOMPARE(iface->indexOfChild(cell), i);
+    }
+    // The empty corner names nothing and is no header; an empty body cell is "leer".
+    QCOMPARE(iface->child(0)->role(), QAccessible::Cell);
+    QCOMPARE(name(iface->child(0)), QString());
+    QCOMPARE(name(table->cellAt(0, 0)), QStringLiteral("leer"));
+
+    // The last cell, current and then scrolled out of view, is the one child beyond the view,
+    // with its coordinates and headers exact.
+    w.grid->setCurrentCell(2000, 2000);
+    w.grid->verticalScrollBar()->setValue(0);
+    w.grid->horizontalScrollBar()->setValue(0);
+    QAccessibleInterface* last = table->cellAt(1999, 1999);
+    QVERIFY(last->state().offscreen);
+    QCOMPARE(iface->childCount(), inView + 1);
+    QCOMPARE(iface->child(inView), last);
+    QCOMPARE(iface->indexOfChild(last), inView);
+    QCOMPARE(iface->focusChild(), last);
+    QCOMPARE(name(last), QStringLiteral("7"));
+    QCOMPARE(last->tableCellInterface()->rowIndex(), 1999);
+    QCOMPARE(last->tableCellInterface()->columnIndex(), 1999);
+    QCOMPARE(name(last->tableCellInterface()->rowHeaderCells()[0]), QStringLiteral("2000"));
+    QCOMPARE(name(last->tableCellInterface()->columnHeaderCells()[0]), QStringLiteral("2000"));
+    QCOMPARE(iface->indexOfChild(table->cellAt(1000, 1000)), -1);
+  }
+
+  // FeldX's header row is never written: its cells are no column headers.
+  void emptyHeaderCellsAreNoHeaders() {
+    GridWindow w(vectorTable("X", 3), {.horizontalScrollBar = false});
+    QAccessibleInterface* cell = w.tableIface()->cellAt(0, 0);
+    QVERIFY(cell->tableCellInterface()->columnHeaderCells().isEmpty());
+    QCOMPARE(name(cell->tableCellInterface()->rowHeaderCells()[0]), QStringLiteral("X1"));
+    QCOMPARE(w.iface()->child(1)->role(), QAccessible::Cell);       // [1, 0]
+    QCOMPARE(w.iface()->child(2)->role(), QAccessible::RowHeader);  // [0, 1], "X1"
   }
 
   void aHeaderAskedOfTheLeastRecentlyUsedCellKeepsThatCell() {
@@ -162,7 +218,7 @@ class GridAccessibleTest : public QObject {
       int row, column;
       QString text;
       int child;
-    } cells[] = {{0, 0, "z", 0}, {1, 0, "1", 2}, {0, 1, "1", 1}, {1, 1, "", 3}};
+    } cells[] = {{0, 0, "z", 0}, {1, 0, "1", 2}, {0, 1, "1", 1}, {1, 1, "leer", 3}};
     for (const auto& c : cells) {
       QAccessibleInterface* cell = table->cellAt(c.row, c.column);
       QCOMPARE(cell->role(), QAccessible::Cell);
