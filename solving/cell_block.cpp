@@ -105,31 +105,100 @@ SelectionTooLargeError::SelectionTooLargeError()
     : GaussError("Die Auswahl ist zu groß zum Kopieren: höchstens " +
                  std::to_string(MaxCopiedCells) + " Zellen") {}
 
-std::string copyBlock(const TextTable& table, const CellRange& range) {
+namespace {
+
+// Visits the rectangle row by row, `row(r)` before the cells of row r and `cell(c, text)` for
+// each of them, after refusing a selection beyond the ceiling.
+template <class Row, class Cell>
+void visitCopied(const TextTable& table, const CellRange& range, Row&& row, Cell&& cell) {
   const std::int64_t cols = std::int64_t{range.col1} - range.col0 + 1;
   const std::int64_t rows = std::int64_t{range.row1} - range.row0 + 1;
   if (cols > 0 && rows > 0 && cols > MaxCopiedCells / rows) {
     throw SelectionTooLargeError();
   }
-  std::string text;
   for (std::int64_t r = range.row0; r <= range.row1; ++r) {
-    if (r != range.row0) {
-      text += '\n';
-    }
-    const auto row = static_cast<std::int32_t>(r);
-    table.forEachInRow(row, range.col0, range.col1, [&](std::int32_t c, std::string_view cell) {
-      if (c != range.col0) {
-        text += '\t';
-      }
-      appendCell(text, cell);
-    });
+    const auto r32 = static_cast<std::int32_t>(r);
+    row(r32);
+    table.forEachInRow(r32, range.col0, range.col1, cell);
   }
-  if (cols == 1 && rows > 1 && table.cell(range.col0, range.row1).empty()) {
+}
+
+void appendEscaped(std::string& out, std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    switch (text[i]) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\r':
+        // CRLF is one line break, as in a block.
+        if (i + 1 < text.size() && text[i + 1] == '\n') {
+          ++i;
+        }
+        out += "<br>";
+        break;
+      case '\n':
+        out += "<br>";
+        break;
+      default:
+        out += text[i];
+    }
+  }
+}
+
+}  // namespace
+
+std::string copyBlock(const TextTable& table, const CellRange& range) {
+  std::string text;
+  visitCopied(
+      table, range,
+      [&](std::int32_t r) {
+        if (r != range.row0) {
+          text += '\n';
+        }
+      },
+      [&](std::int32_t c, std::string_view cell) {
+        if (c != range.col0) {
+          text += '\t';
+        }
+        appendCell(text, cell);
+      });
+  if (range.col0 == range.col1 && range.row1 > range.row0 &&
+      table.cell(range.col0, range.row1).empty()) {
     // An empty last row of one cell is closed by a line break of its own: without it, the
     // break before it would read as the one that closes the row above.
     text += '\n';
   }
   return text;
+}
+
+std::string copyBlockHtml(const TextTable& table, const CellRange& range) {
+  std::string html = "<html><head><meta charset=\"utf-8\"></head><body><table>";
+  bool rowOpen = false;
+  visitCopied(
+      table, range,
+      [&](std::int32_t) {
+        html += rowOpen ? "</tr><tr>" : "<tr>";
+        rowOpen = true;
+      },
+      [&](std::int32_t, std::string_view cell) {
+        html += "<td>";
+        appendEscaped(html, cell);
+        html += "</td>";
+      });
+  if (rowOpen) {
+    html += "</tr>";
+  }
+  html += "</table></body></html>";
+  return html;
 }
 
 BlockReader::BlockReader(std::string_view text) : text_(text), atEnd_(holdsNoRow(text)) {}

@@ -50,6 +50,16 @@ class SelectionTooLargeError : public GaussError {
 // SelectionTooLargeError for more than MaxCopiedCells cells.
 std::string copyBlock(const TextTable& table, const CellRange& range);
 
+// The same rectangle as an HTML table, which a spreadsheet pastes cell by cell, reading each
+// text as it would a typed one (so "0,5" is a number on a German desktop, and no import dialog
+// splits it at the comma): every cell a <td>, its text with & < > " escaped and each line break
+// as <br>; UTF-8, as the meta element says. Throws as copyBlock does.
+//
+//   copyBlockHtml(FeldX, {1, 1, 1, 2})  -> <html><head><meta charset="utf-8"></head><body>
+//                                          <table><tr><td>3</td></tr><tr><td>-2</td></tr>
+//                                          </table></body></html>   (as one line)
+std::string copyBlockHtml(const TextTable& table, const CellRange& range);
+
 // The fields of clipboard text, one after the other, read in place: a plain field is a view
 // into the text, only a quoted field with doubled quotes is copied (into `buffer`).
 class BlockReader {

@@ -6,8 +6,10 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,7 +26,12 @@ namespace gauss {
 void StringGrid::copySelection() const {
   // A selection too large to copy is refused with a message, like any command's error.
   dispatch([&] {
-    QGuiApplication::clipboard()->setText(QString::fromStdString(copyBlock(table_, selection())));
+    // Plain text for text boxes and the spreadsheets that read it; the HTML table for those
+    // whose text import would split "0,5" at the comma.
+    auto flavours = std::make_unique<QMimeData>();
+    flavours->setText(QString::fromStdString(copyBlock(table_, selection())));
+    flavours->setHtml(QString::fromStdString(copyBlockHtml(table_, selection())));
+    QGuiApplication::clipboard()->setMimeData(flavours.release());
   });
 }
 

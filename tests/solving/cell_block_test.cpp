@@ -197,6 +197,25 @@ TEST(CopyBlock, EmptyCellsAreEmptyTexts) {
   EXPECT_EQ(splitBlock("a\n\nb\n\n"), (Rows{{"a"}, {""}, {"b"}, {""}}));
 }
 
+TEST(CopyBlockHtml, ATableOfTheEscapedTexts) {
+  TextTable table(4, 4);
+  table.setCell(1, 1, "0,01832461");
+  table.setCell(2, 1, "a<b>&\"c\"");
+  table.setCell(1, 2, "x\r\ny\nz\rw");
+  table.setCell(2, 2, "\t ü ");
+  const std::string head = "<html><head><meta charset=\"utf-8\"></head><body><table>";
+  const std::string tail = "</table></body></html>";
+  EXPECT_EQ(copyBlockHtml(table, {1, 1, 2, 3}),
+            head +
+                "<tr><td>0,01832461</td><td>a&lt;b&gt;&amp;&quot;c&quot;</td></tr>"
+                "<tr><td>x<br>y<br>z<br>w</td><td>\t ü </td></tr>"
+                "<tr><td></td><td></td></tr>" +
+                tail);
+  EXPECT_EQ(copyBlockHtml(table, {3, 3, 3, 3}), head + "<tr><td></td></tr>" + tail);
+  constexpr std::int32_t kLast = std::numeric_limits<std::int32_t>::max();
+  EXPECT_THROW(copyBlockHtml(table, {1, 1, 1, kLast - 1}), SelectionTooLargeError);
+}
+
 // Copy, then paste elsewhere: every cell comes back byte for byte, whatever it holds.
 TEST(CopyBlock, PastedCopyGivesEveryCellBack) {
   const std::vector<std::string> texts = {

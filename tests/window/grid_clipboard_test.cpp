@@ -76,6 +76,7 @@ class GridClipboardTest : public QObject, gauss::testing::MainWindowRig {
     clickCell("FeldX", 1, 3, Qt::ShiftModifier);
     press(Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(clipboard()->text(), QStringLiteral("3\n-2\n1"));
+    QCOMPARE(clipboard()->mimeData()->data(QStringLiteral("text/plain")), QByteArray("3\n-2\n1"));
 
     // Nothing selected: the current cell alone, its text as it stands.
     clickCell("FeldA", 2, 1);
@@ -88,6 +89,48 @@ class GridClipboardTest : public QObject, gauss::testing::MainWindowRig {
     press(Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(clipboard()->text(), cell("FeldA", 2, 1) + '\t' + cell("FeldA", 3, 1) + '\n' +
                                       cell("FeldA", 2, 2) + '\t' + cell("FeldA", 3, 2));
+  }
+
+  // Both flavours byte for byte: the plain text, and the HTML table that a spreadsheet pastes
+  // as numbers without an import dialog; empty cells are empty texts in both.
+  void copyOffersPlainTextAndAnHtmlTable_data() {
+    QTest::addColumn<QPoint>("from");
+    QTest::addColumn<QPoint>("extend");  // Shift+Right and Shift+Down presses
+    QTest::addColumn<QByteArray>("plain");
+    QTest::addColumn<QByteArray>("html");
+    const QByteArray head = R"(<html><head><meta charset="utf-8"></head><body><table>)";
+    const QByteArray tail = "</table></body></html>";
+    QTest::newRow("two cells of a row")
+        << QPoint(1, 1) << QPoint(1, 0) << QByteArray("0,5\t<ä>")
+        << head + "<tr><td>0,5</td><td>&lt;\xC3\xA4&gt;</td></tr>" + tail;
+    QTest::newRow("a column ending in an empty cell")
+        << QPoint(1, 1) << QPoint(0, 2) << QByteArray("0,5\n-1\n\n")
+        << head + "<tr><td>0,5</td></tr><tr><td>-1</td></tr><tr><td></td></tr>" + tail;
+    QTest::newRow("one empty cell")
+        << QPoint(3, 3) << QPoint(0, 0) << QByteArray() << head + "<tr><td></td></tr>" + tail;
+  }
+  void copyOffersPlainTextAndAnHtmlTable() {
+    QFETCH(QPoint, from);
+    QFETCH(QPoint, extend);
+    QFETCH(QByteArray, plain);
+    QFETCH(QByteArray, html);
+    TextTable& t = window->core().FeldA;
+    t.setCell(1, 1, "0,5");
+    t.setCell(2, 1, "<ä>");
+    t.setCell(1, 2, "-1");
+    focusCell("FeldA", from.x(), from.y());
+    for (int i = 0; i < extend.x(); ++i) {
+      press(Qt::Key_Right, Qt::ShiftModifier);
+    }
+    for (int i = 0; i < extend.y(); ++i) {
+      press(Qt::Key_Down, Qt::ShiftModifier);
+    }
+    press(Qt::Key_C, Qt::ControlModifier);
+    const QMimeData* data = clipboard()->mimeData();
+    QVERIFY(data != nullptr);
+    QVERIFY(data->hasText());
+    QCOMPARE(data->data(QStringLiteral("text/plain")), plain);
+    QCOMPARE(data->data(QStringLiteral("text/html")), html);
   }
 
   void pasteWritesTheBlockFromTheCurrentCell_data() {
