@@ -36,6 +36,20 @@
 
 namespace gauss {
 
+// Whether clipboard text is a block of cells rather than one cell's text: it holds a tab or a
+// line break. Pasted into an open cell editor, a block is pasted as with the editor closed.
+//
+//   isBlock(u"12,5") -> false    isBlock(u"1\t2") -> true    isBlock(u"1\r") -> true
+template <class Char>
+bool isBlock(std::basic_string_view<Char> text) {
+  for (const Char c : text) {
+    if (c == Char('\t') || c == Char('\n') || c == Char('\r')) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // A selection can span billions of cells (Ctrl+Shift+End in a table of 2147483647 rows); its
 // text would not fit in memory, so a copy has a ceiling.
 constexpr std::int64_t MaxCopiedCells = 10'000'000;

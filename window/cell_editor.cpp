@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "solving/cell_block.h"
 #include "window/cell_text.h"
 
 namespace gauss {
@@ -175,6 +176,12 @@ void CellEditor::copy() const {
 
 void CellEditor::paste(QClipboard::Mode mode) {
   const QString clip = QGuiApplication::clipboard()->text(mode);
+  if (mode == QClipboard::Clipboard && blockPaste_ &&
+      isBlock(std::u16string_view(reinterpret_cast<const char16_t*>(clip.utf16()),
+                                  static_cast<std::size_t>(clip.size())))) {
+    blockPaste_();
+    return;
+  }
   if (!clip.isEmpty() || hasSelectedText()) {
     apply(selectionStart(), selectionEnd(), clip.toStdString(), false);
   }

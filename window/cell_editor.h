@@ -27,8 +27,10 @@
 #include <QString>
 #include <QWidget>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "window/cell_editor_text.h"
 
@@ -68,6 +70,10 @@ class CellEditor : public QWidget {
   void cut();
   void copy() const;
   void paste(QClipboard::Mode mode = QClipboard::Clipboard);
+  // Where a paste from the clipboard goes when its text is a block of cells (isBlock in
+  // solving/cell_block.h) instead of into the text: the grid pastes it from the editor's cell.
+  // Unset, every paste goes into the text.
+  void setBlockPaste(std::function<void()> pasteBlock) { blockPaste_ = std::move(pasteBlock); }
   void undo();
   void redo();
   bool isUndoAvailable() const { return model_.isUndoAvailable(); }
@@ -126,6 +132,7 @@ class CellEditor : public QWidget {
   void notifyCursor() const;
 
   CellEditorText model_;
+  std::function<void()> blockPaste_;
   std::size_t scroll_ = 0;
   QString preedit_;
   int preeditCursor_ = 0;

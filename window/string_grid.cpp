@@ -37,6 +37,12 @@ StringGrid::StringGrid(TextTable& table, Options options, QWidget* parent)
     editor_->hide();
     editor_->installEventFilter(this);
     connect(editor_, &CellEditor::edited, this, &StringGrid::editorEdited);
+    // A spreadsheet's block pasted into the editor fills the cells from the editor's on, as
+    // with the editor closed, instead of landing whole in one cell.
+    editor_->setBlockPaste([this] {
+      closeEditor();
+      pasteClipboard();
+    });
   }
 
   table_.setObserver([this](const TableChange& change) { onTableChanged(change); });

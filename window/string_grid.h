@@ -16,8 +16,9 @@
 // and never edited.
 //
 // Blocks go through the clipboard as spreadsheets exchange them (solving/cell_block.h): Ctrl+C
-// copies the selected rectangle, Ctrl+V while browsing a grid with editing pastes a block with
-// its top-left cell at the current cell; the context menu offers both ("Kopieren",
+// copies the selected rectangle (as plain text and as an HTML table), Ctrl+V in a grid with
+// editing pastes a block with its top-left cell at the current cell (also from an open cell
+// editor, when the text holds a tab or a line break); the context menu offers both ("Kopieren",
 // "Einfügen", and what the window adds: undo, redo, open, save), also from the keyboard
 // (Shift+F10, the Menu key). Assistive technology sees the
 // grid as a table of its body cells with the header cells as row and column headers

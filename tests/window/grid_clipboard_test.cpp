@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "tests/window/grid_fixture.h"
+#include "window/cell_editor.h"
 #include "window/main_window.h"
 #include "window/speed_button.h"
 #include "window/string_grid.h"
@@ -195,14 +197,70 @@ class GridClipboardTest : public QObject, gauss::testing::MainWindowRig {
     QCOMPARE(grid("FeldA")->cellText(6, 6), QStringLiteral("4"));
   }
 
-  void inAnOpenEditorCtrlVIsTheEditorsPaste() {
+  // A click on the current cell opens its editor, so a user's Ctrl+V of a spreadsheet block
+  // often meets an open editor: a text with a tab or a line break is pasted as a block from
+  // the editor's cell, as with the editor closed, by the key and by the editor's menu alike;
+  // any other text goes into the editor.
+  void inAnOpenEditorABlockIsPastedAsABlock_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("byMenu");
+    QTest::addColumn<QStringList>("expected");  // "col,row=text"
+    QTest::addColumn<bool>("editing");          // afterwards
+    QTest::newRow("tab") << "1\t2" << false << QStringList{"2,2=1", "3,2=2"} << false;
+    QTest::newRow("LF") << "1\n2" << false << QStringList{"2,2=1", "2,3=2"} << false;
+    QTest::newRow("CR") << "1\r2" << false << QStringList{"2,2=1", "2,3=2"} << false;
+    QTest::newRow("trailing CRLF") << "7\r\n" << false << QStringList{"2,2=7", "2,3=o"} << false;
+    QTest::newRow("by the editor's menu")
+        << "1\t2" << true << QStringList{"2,2=1", "3,2=2"} << false;
+    QTest::newRow("one cell's text") << "12,5" << false << QStringList{"2,2=12,5", "3,2=o"} << true;
+    QTest::newRow("one cell's text by the menu")
+        << "-3" << true << QStringList{"2,2=-3", "3,2=o"} << true;
+  }
+  void inAnOpenEditorABlockIsPastedAsABlock() {
+    QFETCH(QString, text);
+    QFETCH(bool, byMenu);
+    QFETCH(QStringList, expected);
+    QFETCH(bool, editing);
+    TextTable& t = window->core().FeldA;
+    for (int c = 1; c < t.colCount(); ++c) {
+      for (int r = 1; r < t.rowCount(); ++r) {
+        t.setCell(c, r, "o");
+      }
+    }
+    focusCell("FeldA", 2, 2);
     press(Qt::Key_Return);
     QVERIFY(grid("FeldA")->isEditing());
-    clipboard()->setText(QStringLiteral("1\t2"));
-    press(Qt::Key_V, Qt::ControlModifier);
-    QVERIFY(grid("FeldA")->isEditing());
-    QCOMPARE(cell("FeldA", 2, 1), QString());  // no block
-    QVERIFY(cell("FeldA", 1, 1).startsWith('1'));
+    clipboard()->setText(text);
+    if (byMenu) {
+      CellEditor* editor = grid("FeldA")->findChild<CellEditor*>();
+      QVERIFY(editor != nullptr);
+      QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(4, 4),
+                              editor->mapToGlobal(QPoint(4, 4)));
+      QApplication::sendEvent(editor, &event);
+      auto* menu = editor->findChild<QMenu*>(QStringLiteral("CellEditorMenu"));
+      QVERIFY(menu != nullptr);
+      QAction* paste = nullptr;
+      for (QAction* action : menu->actions()) {
+        if (action->text().contains(
+                QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText))) {
+          paste = action;
+        }
+      }
+      QVERIFY(paste != nullptr);
+      paste->trigger();
+      menu->close();
+    } else {
+      press(Qt::Key_V, Qt::ControlModifier);
+    }
+    QCOMPARE(grid("FeldA")->isEditing(), editing);
+    for (const QString& e : expected) {
+      const qsizetype eq = e.indexOf('=');
+      const QStringList address = e.left(eq).split(',');
+      QCOMPARE(cell("FeldA", address[0].toInt(), address[1].toInt()), e.mid(eq + 1));
+    }
+    QCOMPARE(grid("FeldA")->currentColumn(), 2);
+    QCOMPARE(grid("FeldA")->currentRow(), 2);
+    QVERIFY(grid("FeldA")->hasFocus() || grid("FeldA")->isAncestorOf(QApplication::focusWidget()));
   }
 
   void feldXTakesNoPaste() {

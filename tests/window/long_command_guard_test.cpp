@@ -179,6 +179,15 @@ class LongCommandGuardTest : public QObject, gauss::testing::MainWindowRig {
            QAccessible::queryAccessibleInterface(editor)->editableTextInterface()->insertText(
                0, QStringLiteral("9"));
          }},
+        {"Strg+V of a block, Strg+Z and Strg+Y in the open cell editor of FeldB",
+         [this] {
+           QWidget* editor = grid("FeldB")->cellEditor();
+           QVERIFY(editor != nullptr && editor->isVisible());
+           QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+           QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+           QTest::keyClick(editor, Qt::Key_Y, Qt::ControlModifier);
+           QVERIFY(grid("FeldB")->isEditing());
+         }},
         {"a timer that runs a handler through dispatch()",
          [this] {
            bool ran = false;

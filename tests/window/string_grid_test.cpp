@@ -747,8 +747,9 @@ void StringGridTest::hugeCellEditsAtOnce() {
 }
 
 void StringGridTest::hugeBlockPastedIntoAnOpenEditor() {
-  // Ctrl+V in an open editor is the editor's paste: the whole block, tabs and line breaks
-  // included, goes into the one cell (a block of 2000 x 2000 numbers "1,5", 16 MB).
+  // Ctrl+V of a spreadsheet's block in an open editor pastes it from the editor's cell, as with
+  // the editor closed, instead of putting the whole block, tabs and line breaks included, into
+  // the one cell (a block of 2000 x 2000 numbers "1,5", 11.6 MB, pasted in steps).
   GridWindow w(coefficientTable(), FeldAOptions);
   QString block;
   block.reserve(11'700'000);
@@ -760,14 +761,18 @@ void StringGridTest::hugeBlockPastedIntoAnOpenEditor() {
   }
   QApplication::clipboard()->setText(block);
   w.type("9");
+  QVERIFY(w.grid->isEditing());
   w.key(Qt::Key_V, Qt::ControlModifier);
-  const std::string expected = "9" + block.toStdString();
-  QVERIFY(w.table.cell(1, 1) == expected);
-  QCOMPARE(w.cell(2, 1), "");
-  QCOMPARE(w.cell(1, 2), "");
+  QVERIFY(!w.grid->isEditing());
+  QCOMPARE(w.cell(1, 1), "1,5");
+  QCOMPARE(w.cell(2, 1), "1,5");
+  QCOMPARE(w.cell(2000, 2000), "1,5");
+  QCOMPARE(w.cell(2001, 1), "");
+  QCOMPARE(w.cell(1, 2001), "");
   QVERIFY(!w.grid->viewport()->grab().isNull());
+  // The grid browses at the editor's cell: typing opens the editor there again.
   w.type("0");
-  QVERIFY(w.table.cell(1, 1) == expected + "0");
+  QCOMPARE(w.cell(1, 1), "0");
 }
 
 void StringGridTest::hugeTable_data() {
