@@ -1,5 +1,6 @@
 #include "window/main_window.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QFontDatabase>
@@ -92,6 +93,20 @@ QFont windowFont(int pixelSize, bool bold) {
   return font;
 }
 
+// Qt hands a window's palette down to every child, and the style shades scroll bars, frames,
+// separators and button outlines from the window colour: the window's green would tint them
+// all. A control takes back the desktop's window colour for itself and its parts; only the
+// labels, which stand on the green, keep it.
+void keepDesktopColours(QWidget* control) {
+  const QPalette desktop = QApplication::palette(control);
+  QPalette own = control->palette();
+  for (const QPalette::ColorGroup group :
+       {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    own.setBrush(group, QPalette::Window, desktop.brush(group, QPalette::Window));
+  }
+  control->setPalette(own);
+}
+
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QPoint pos,
                   int pixelSize) {
   auto* label = new QLabel(text, parent);
@@ -178,6 +193,12 @@ TGauss::TGauss(LocaleSettings::Source decimalPoint, QWidget* parent)
   Beispiel->setAutoDefault(true);
   Beispiel->setDefault(false);
   new ButtonHint(Beispiel);
+
+  for (QWidget* control : {static_cast<QWidget*>(Rechne), static_cast<QWidget*>(FeldA),
+                           static_cast<QWidget*>(SpinEditN), static_cast<QWidget*>(FeldX),
+                           static_cast<QWidget*>(FeldB), static_cast<QWidget*>(Beispiel)}) {
+    keepDesktopColours(control);
+  }
 
   // What a screen reader announces: the tables and the selector by what they hold, the solve
   // button (a picture only) by its hint, the signs of the equation as words.

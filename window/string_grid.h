@@ -139,6 +139,8 @@ class StringGrid : public QAbstractScrollArea {
   bool event(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
+  // The sunken border around the viewport, over the one Qt draws.
+  void paintBorder();
   void resizeEvent(QResizeEvent* e) override;
   void changeEvent(QEvent* e) override;
   void scrollContentsBy(int dx, int dy) override;

@@ -65,6 +65,12 @@ bool StringGrid::event(QEvent* e) {
       return true;
     }
   }
+  // The grid's own paint event (the viewport's goes to paintEvent) paints the frame.
+  if (e->type() == QEvent::Paint) {
+    const bool handled = QAbstractScrollArea::event(e);
+    paintBorder();
+    return handled;
+  }
   return QAbstractScrollArea::event(e);
 }
 

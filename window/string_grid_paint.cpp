@@ -14,17 +14,24 @@ namespace {
 
 // The desktop's focus rectangle: a dotted frame on the cell's edge in the inverse of the colour
 // under it, so it shows on the highlighted current cell. The style's own focus frame does not
-// serve: Fusion draws it only after a Tab, as a faint outline in a shade of the highlight.
+// serve: Fusion draws it only after a Tab, as a faint outline in a shade of the highlight. The
+// dots are logical pixels, every other one: a brush pattern would be dotted in screen pixels,
+// a line of single screen pixels at scale 2.
 void drawFocusRectangle(QPainter& p, const QRect& r, const QColor& under) {
   const QColor dots(under.red() ^ 0xff, under.green() ^ 0xff, under.blue() ^ 0xff);
-  const QBrush brush(dots, Qt::Dense4Pattern);
-  p.save();
-  p.setBrushOrigin(r.topLeft());
-  p.fillRect(QRect(r.left(), r.top(), r.width(), 1), brush);
-  p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), brush);
-  p.fillRect(QRect(r.left(), r.top(), 1, r.height()), brush);
-  p.fillRect(QRect(r.right(), r.top(), 1, r.height()), brush);
-  p.restore();
+  const auto dot = [&](int x, int y) {
+    if ((x - r.left() + y - r.top()) % 2 == 0) {
+      p.fillRect(QRect(x, y, 1, 1), dots);
+    }
+  };
+  for (int x = r.left(); x <= r.right(); ++x) {
+    dot(x, r.top());
+    dot(x, r.bottom());
+  }
+  for (int y = r.top() + 1; y < r.bottom(); ++y) {
+    dot(r.left(), y);
+    dot(r.right(), y);
+  }
 }
 
 }  // namespace
@@ -85,6 +92,28 @@ void StringGrid::paintEvent(QPaintEvent* e) {
     across.forEachVisible(paintCell);
   };
   down.forEachVisible(paintRow);
+}
+
+// Two lines of one logical pixel each, as the frame's width reserves, in the colours of a sunken
+// window panel: outside dark above and left, light below and right; inside the shadow above and
+// left, the button face below and right. Qt draws this frame in screen pixels, one line each, so
+// at scales 1.5 and 2 part of the frame stayed unpainted and the window's background showed
+// between the border and the cells.
+void StringGrid::paintBorder() {
+  QPainter p(this);
+  const QPalette& pal = palette();
+  const int x = 0;
+  const int y = 0;
+  const int w = width();
+  const int h = height();
+  p.fillRect(QRect(x, y, w - 1, 1), pal.dark());
+  p.fillRect(QRect(x, y, 1, h - 1), pal.dark());
+  p.fillRect(QRect(x, y + h - 1, w, 1), pal.light());
+  p.fillRect(QRect(x + w - 1, y, 1, h), pal.light());
+  p.fillRect(QRect(x + 1, y + 1, w - 3, 1), pal.shadow());
+  p.fillRect(QRect(x + 1, y + 1, 1, h - 3), pal.shadow());
+  p.fillRect(QRect(x + 1, y + h - 2, w - 2, 1), pal.button());
+  p.fillRect(QRect(x + w - 2, y + 1, 1, h - 2), pal.button());
 }
 
 // The focus rectangle comes and goes with the focus.

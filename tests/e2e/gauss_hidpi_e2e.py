@@ -5,11 +5,16 @@ screenshot of the solve button: the calculator is drawn for the screen, not enla
 so every edge is sharp), and the outline is one screen pixel wide, finer than the two pixels the
 enlarged design would give at scale 2. The window's client area scales with the factor.
 
+The grids are drawn for the screen as well: their sunken border covers the whole frame that
+the grid leaves around its cells, so the window's green shows nowhere inside a grid, and at
+scale 2 the focus rectangle's dots are two screen pixels, one logical one, as the lines are.
+
     gauss_hidpi_e2e.py <path to gauss> <output directory>
 
 Exit status 0 on success, 1 on a failed check, 77 (skipped) when Xvfb or the X11 tools are
 missing.
 """
+import itertools
 import os
 import re
 import subprocess
@@ -25,6 +30,13 @@ PICTURE = (BUTTON[0] + (25 - 16) // 2, BUTTON[1] + (33 - 16) // 2)
 DESIGN_COLOURS = {(0, 0, 0), (255, 255, 255), (192, 192, 192), (128, 128, 128), (0, 255, 255),
                   (255, 0, 0)}
 BLACK, WHITE = (0, 0, 0), (255, 255, 255)
+GREEN = (0, 128, 0)
+# The three grids (left, top, width, height) and the frame each leaves around its cells.
+GRIDS = {"FeldA": (16, 16, 361, 250), "FeldX": (419, 16, 153, 250), "FeldB": (619, 16, 153, 250)}
+GRID_FRAME = 2
+# FeldA's cell [2, 2] in the window: the frame, the header column and row, one body cell and
+# the grid lines before it (cells 64 x 24, lines 1).
+CELL_22 = (16 + GRID_FRAME + 2 * 65, 16 + GRID_FRAME + 2 * 25, 64, 24)
 
 
 def find_window(env):
@@ -47,6 +59,39 @@ def read_region(png, x, y, width, height):
     data = ppm[fields.end():]
     w, h = int(fields.group(1)), int(fields.group(2))
     return [[tuple(data[(r * w + c) * 3:(r * w + c) * 3 + 3]) for c in range(w)] for r in range(h)]
+
+
+def check_grids(env, window, shot, scale, failures):
+    """The window's green inside no grid's frame; FeldA's focus rectangle, on [2, 2] after a
+    click there, dotted in logical pixels at scale 2."""
+    run(env, "xdotool", "mousemove", "--sync", "--window", window,
+        str(round((CELL_22[0] + 30) * scale)), str(round((CELL_22[1] + 12) * scale)), "click", "1")
+    dev = lambda v: int(v * scale + 0.5)  # as Qt rounds: halves up
+    cell_top = dev(CELL_22[1])
+    left, right = dev(CELL_22[0]), dev(CELL_22[0] + CELL_22[2])
+
+    def focused():
+        subprocess.run(["import", "-window", window, shot], env=env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        rows = read_region(shot, left, cell_top, right - left, 2)
+        return rows if len(set(rows[0])) > 1 else None
+    edge = wait_for(focused, 10, f"the focus rectangle at scale {scale}")
+    for name, (x, y, w, h) in GRIDS.items():
+        region = read_region(shot, dev(x), dev(y), dev(x + w) - dev(x), dev(y + h) - dev(y))
+        inner = (dev(x + GRID_FRAME) - dev(x), dev(y + GRID_FRAME) - dev(y),
+                 dev(x + w - GRID_FRAME) - dev(x), dev(y + h - GRID_FRAME) - dev(y))
+        green = [(c, r) for r, row in enumerate(region) for c, pixel in enumerate(row)
+                 if pixel == GREEN and not (inner[0] <= c < inner[2] and inner[1] <= r < inner[3])]
+        if green:
+            failures.append(f"scale {scale}: the window's green in {name}'s frame at "
+                            f"{len(green)} pixels, the first {green[:4]}")
+    if scale == 2:
+        top, below = edge
+        print(f"scale {scale}: focus rectangle's top edge {top[:8]}, below {below[:8]}")
+        runs = [len(list(group)) for _, group in itertools.groupby(top[2:-2])]
+        if top != below or any(r % 2 for r in runs[1:-1]):
+            failures.append(f"scale {scale}: the focus rectangle is not dotted in logical pixels: "
+                            f"{top[:8]} over {below[:8]}")
 
 
 def check_scale(program, outdir, scale, failures):
@@ -103,6 +148,7 @@ def check_scale(program, outdir, scale, failures):
         if blended:
             failures.append(f"scale {scale}: {len(blended)} smoothed pixels in the calculator, "
                             f"the first {blended[:5]}")
+        check_grids(env, window, shot, scale, failures)
         if app.poll() is not None:
             failures.append(f"scale {scale}: the program ended with status {app.returncode}")
     except AssertionError as e:

@@ -1,6 +1,7 @@
 // The main window as the user operates it, offscreen: controls are found by objectName and
 // driven by key clicks and mouse clicks. Every modal window that opens is recorded and closed;
 // a test that did not expect one fails.
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
@@ -10,6 +11,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolTip>
 #include <QtTest>
@@ -159,6 +161,38 @@ class MainWindowTest : public QObject, gauss::testing::MainWindowRig {
     QVERIFY(control<QLabel>("Label2")->geometry().right() <
             control<QWidget>("SpinEditN")->geometry().left());
     QCOMPARE(control<QWidget>("Rechne")->focusPolicy(), Qt::NoFocus);
+  }
+
+  // The green is the window's own background and the labels' (which stand on it), nothing
+  // more: every control and every part of it (scroll bars, their corner, the selector's text
+  // box, the buttons) keeps the desktop's colours, as on a grey dialog.
+  void onlyTheWindowIsGreen() {
+    typeIntoSelector(QStringLiteral("10"));  // both of FeldA's scroll bars and their corner
+    const QColor green(0, 128, 0);
+    for (const char* name : {"LabelMal", "Label1", "Label2"}) {
+      QCOMPARE(control<QWidget>(name)->palette().color(QPalette::Window), green);
+    }
+    for (const char* name : {"FeldA", "FeldX", "FeldB", "SpinEditN", "Rechne", "Beispiel"}) {
+      auto* c = control<QWidget>(name);
+      QList<QWidget*> parts = c->findChildren<QWidget*>();
+      parts.prepend(c);
+      for (const QWidget* part : parts) {
+        for (const QPalette::ColorGroup group :
+             {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+          QVERIFY2(part->palette().color(group, QPalette::Window) ==
+                       QApplication::palette(part).color(group, QPalette::Window),
+                   qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(name),
+                                                          part->metaObject()->className())));
+        }
+      }
+    }
+    // The corner between FeldA's two scroll bars, as painted.
+    auto* feldA = control<QAbstractScrollArea>("FeldA");
+    QVERIFY(feldA->horizontalScrollBar()->isVisible() && feldA->verticalScrollBar()->isVisible());
+    const QImage shot = feldA->grab().toImage();
+    const QPoint corner(feldA->verticalScrollBar()->geometry().center().x(),
+                        feldA->horizontalScrollBar()->geometry().center().y());
+    QVERIFY(shot.pixelColor(corner * shot.devicePixelRatio()) != green);
   }
 
   void fontsPointersAndHints_data() {
