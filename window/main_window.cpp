@@ -10,14 +10,15 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
-#include <QThreadPool>
 #include <QTimer>
 #include <QToolTip>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <atomic>
 #include <optional>
+#include <system_error>
+#include <thread>
 
+#include "solving/errors.h"
 #include "solving/solve.h"
 #include "window/accessibility.h"
 #include "window/error_display.h"
@@ -236,10 +237,6 @@ TGauss::TGauss(LocaleSettings::Source decimalPoint, QWidget* parent)
   FeldA->setKeyPressHandler(
       [this](char32_t& key) { dispatch([&] { core_.FeldAKeyPress(FeldA, key); }); });
 
-  solveThread_ = new QThreadPool(this);
-  solveThread_->setObjectName(QStringLiteral("SolveThread"));
-  solveThread_->setMaxThreadCount(1);
-
   // The first control in tab order takes the focus when the window is first activated.
   FeldA->setFocus(Qt::OtherFocusReason);
 
@@ -258,18 +255,29 @@ void TGauss::solve() {
   // any error back here, once the work is done.
   SolveJob job = core_.beginSolve();
   EliminationMonitor monitor;
-  // The hand-over of the outcome: the worker's last act is a release store, and the window reads
-  // the job only after an acquire load has seen it, so every write of the work happens before.
-  // QFuture::isFinished() is no such edge: it may be a relaxed load.
+  // The hand-over of the outcome is a real synchronisation, in both directions: the thread
+  // starts after the job is made, the window polls an acquire load of the flag whose release
+  // store is the worker's last act, and it joins the thread before it reads the job. Not Qt's
+  // thread pool: its own threads also paint (the raster engine hands them parts of large fills),
+  // on a machine with one core it has one thread that the solve would hold, and its hand-offs
+  // are out of sight of a thread sanitizer.
   std::atomic<bool> computed{false};
-  QFuture<void> work = QtConcurrent::run(solveThread_, [&job, &monitor, &computed] {
-    job.compute(monitor, allWorkers());
-    computed.store(true, std::memory_order_release);
-  });
+  std::thread work;
+  try {
+    work = std::thread([&job, &monitor, &computed] {
+      job.compute(monitor, allWorkers());
+      computed.store(true, std::memory_order_release);
+    });
+  } catch (const std::system_error&) {
+    // The system gives no thread now: as when the arrays do not fit.
+    throw OutOfMemoryError(n);
+  }
   // Whatever ends the wait, no worker outlives it: the job works on the core's arrays.
   const auto stopWork = qScopeGuard([&] {
     monitor.cancelled = true;
-    work.waitForFinished();
+    if (work.joinable()) {
+      work.join();
+    }
   });
   const LongOperationEnd end = runLongOperation(
       this,
@@ -283,7 +291,7 @@ void TGauss::solve() {
       },
       SolveProgressIntervalMs);
   if (end == LongOperationEnd::Finished && computed.load(std::memory_order_acquire)) {
-    work.waitForFinished();
+    work.join();
     core_.endSolve(job);
   }
   // Cancelled, or the program is ending: FeldX stays as it is, and no error is shown.

@@ -20,7 +20,6 @@ class QKeyEvent;
 class QLabel;
 class QMenu;
 class QPushButton;
-class QThreadPool;
 
 namespace gauss {
 
@@ -81,11 +80,6 @@ class TGauss : public QWidget {
   QLabel* Label2 = nullptr;
   SpeedButton* Rechne = nullptr;
   QPushButton* Beispiel = nullptr;
-
-  // The thread that waits for a long solve's workers. Not Qt's global pool: its threads also
-  // paint (the raster engine hands it parts of large fills), and on a machine with one core
-  // that pool has one thread, which the solve would hold for its whole length.
-  QThreadPool* solveThread_ = nullptr;
 };
 
 // The face every text of the window uses: "MS Sans Serif" where it is installed, otherwise a

@@ -7,12 +7,12 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QThreadPool>
 #include <QTimer>
 #include <QtTest>
 #include <string>
 
 #include "solving/solve.h"
+#include "solving/state_lease.h"
 #include "tests/solving/error_dialog_stand_ins.h"
 #include "tests/window/grid_fixture.h"
 #include "tests/window/modal_watcher.h"
@@ -57,9 +57,6 @@ class LongSolveTest : public QObject, gauss::testing::MainWindowRig {
 
  private:
   GaussCore& core() { return window->core(); }
-  QThreadPool* solveThread() {
-    return window->findChild<QThreadPool*>(QStringLiteral("SolveThread"));
-  }
   void clickRechne() { QTest::mouseClick(control<QWidget>("Rechne"), Qt::LeftButton); }
   void markSolution(std::int32_t n) {
     for (std::int32_t r = 1; r <= n; ++r) {
@@ -227,14 +224,14 @@ class LongSolveTest : public QObject, gauss::testing::MainWindowRig {
     markSolution(n);
     bool workerWasRunning = false;
     QTimer::singleShot(100, window.get(), [&] {
-      workerWasRunning = solveThread()->activeThreadCount() > 0;
+      workerWasRunning = StateLease::heldByCommand();
       window->close();
     });
     clickRechne();
     QVERIFY(workerWasRunning);
-    // The command has returned after its work ended; the pool takes its thread back a moment
-    // later. Nothing was written and nothing shown.
-    QTRY_COMPARE_WITH_TIMEOUT(solveThread()->activeThreadCount(), 0, 1000);
+    // The command has returned after its worker ended, giving the state back. Nothing was
+    // written and nothing shown.
+    QVERIFY(!StateLease::heldByCommand());
     QVERIFY(solutionIsMarked(n));
     QVERIFY(!window->isVisible());
   }
