@@ -19,6 +19,7 @@
 
 #include "window/cell_editor.h"
 #include "window/cell_text.h"
+#include "window/text_keys.h"
 
 namespace gauss {
 
@@ -40,7 +41,11 @@ QString withShortcut(const QString& text, QKeySequence::StandardKey key) {
 
 void CellEditor::keyPressEvent(QKeyEvent* e) {
   const auto is = [e](QKeySequence::StandardKey key) { return e->matches(key); };
-  if (is(QKeySequence::MoveToNextChar)) {
+  // Before the scheme's own keys: on X11 Ctrl+Y is no redo there and must not reach the
+  // window, whose Ctrl+Y redoes a table step.
+  if (isRedoKey(*e)) {
+    redo();
+  } else if (is(QKeySequence::MoveToNextChar)) {
     moveTo(hasSelectedText() ? selectionEnd() : nextPosition(model_.cursor(), Step::Character),
            false);
   } else if (is(QKeySequence::MoveToPreviousChar)) {
@@ -81,8 +86,6 @@ void CellEditor::keyPressEvent(QKeyEvent* e) {
     paste();
   } else if (is(QKeySequence::Undo)) {
     undo();
-  } else if (is(QKeySequence::Redo)) {
-    redo();
   } else if (is(QKeySequence::Delete)) {
     del();
   } else if (is(QKeySequence::DeleteEndOfWord)) {

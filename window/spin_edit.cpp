@@ -17,6 +17,7 @@
 
 #include "window/error_display.h"
 #include "window/long_operation.h"
+#include "window/text_keys.h"
 
 namespace gauss {
 
@@ -227,6 +228,12 @@ bool SpinEdit::filterKeyPress(QKeyEvent* event) {
   const int key = event->key();
   if (key == Qt::Key_Up || key == Qt::Key_Down) {
     step(key == Qt::Key_Up ? Arrow::Up : Arrow::Down);
+    return true;
+  }
+  // Redo by either key on every desktop, as in the cell editor: on X11 the text box knows only
+  // Ctrl+Shift+Z, and Ctrl+Y would reach the window, whose Ctrl+Y redoes a table step.
+  if (isRedoKey(*event)) {
+    lineEdit_->redo();
     return true;
   }
   // Ctrl and Ctrl+Shift combinations are shortcuts, not typed characters: copy, paste, cut,

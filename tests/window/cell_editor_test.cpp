@@ -17,12 +17,14 @@
 #include <QtTest>
 #include <string>
 
+#include "tests/window/key_counter.h"
 #include "tests/window/modal_watcher.h"
 #include "window/accessibility.h"
 #include "window/cell_editor.h"
 #include "window/cell_text.h"
 
 using gauss::CellEditor;
+using gauss::testing::KeyCounter;
 using gauss::testing::UnexpectedModals;
 
 namespace {
@@ -171,8 +173,14 @@ void CellEditorTest::undoAndRedo() {
   QTest::keyClick(p.editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
   QCOMPARE(p.editor->text(), "1234");
   QCOMPARE(p.editor->cursorPosition(), std::size_t{4});
+  // Ctrl+Y as well, whichever keyboard scheme the desktop gives (on X11's, which the offscreen
+  // platform does not have, it is no redo key of Qt's; the X11 run of this function is
+  // text_box_keys_x11); the editor keeps it, since the window's Ctrl+Y redoes a table step.
+  int windowKeys = 0;
+  const KeyCounter counter(&p.window, windowKeys);
   QTest::keyClick(p.editor, Qt::Key_Y, Qt::ControlModifier);
   QCOMPARE(p.editor->text(), "123");
+  QCOMPARE(windowKeys, 0);
   // A new edit drops what could be redone.
   QTest::keyClick(p.editor, Qt::Key_Z, Qt::ControlModifier);
   QTest::keyClicks(p.editor, "x");

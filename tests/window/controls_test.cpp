@@ -25,6 +25,7 @@
 #include "solving/errors.h"
 #include "solving/gauss_core.h"
 #include "tests/solving/error_dialog_stand_ins.h"
+#include "tests/window/key_counter.h"
 #include "tests/window/modal_watcher.h"
 #include "window/accessibility.h"
 #include "window/error_display.h"
@@ -34,6 +35,7 @@
 #include "window/spin_edit.h"
 
 using namespace gauss;
+using gauss::testing::KeyCounter;
 using gauss::testing::ModalWatcher;
 using gauss::testing::SeenModal;
 using gauss::testing::SilentDialog;
@@ -85,6 +87,7 @@ class ControlsTest : public QObject {
   void typedCharacterFilter_data();
   void typedCharacterFilter();
   void clipboardAndUndoAreNotFiltered();
+  void redoByEitherKey();
   void everyEditForwardsOnce();
   void selectorChangeIsShownNotForwarded();
   void textSetFromOutsideRunsTheChangePath();
@@ -215,6 +218,29 @@ void ControlsTest::clipboardAndUndoAreNotFiltered() {
   QTest::keyClick(rig_->edit(), Qt::Key_Insert, Qt::ShiftModifier);
   QCOMPARE(selector_->text(), "ab 1.2ab 1.2");
   QCOMPARE(changes_, 4);
+}
+
+// Redo by Ctrl+Y as by Ctrl+Shift+Z, whichever keyboard scheme the desktop gives (on X11's,
+// which the offscreen platform does not have, Ctrl+Y is no redo key of Qt's; the X11 run of
+// this function is text_box_keys_x11), and the key stays in the box: the window's Ctrl+Y
+// would redo a table step.
+void ControlsTest::redoByEitherKey() {
+  int windowKeys = 0;
+  KeyCounter counter(&rig_->window, windowKeys);
+  rig_->edit()->selectAll();
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7"));
+  QCOMPARE(selector_->text(), "7");
+  for (const Qt::KeyboardModifiers redo :
+       {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::ControlModifier | Qt::ShiftModifier}) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(selector_->text(), "5");
+    QTest::keyClick(QApplication::focusWidget(),
+                    redo == Qt::ControlModifier ? Qt::Key_Y : Qt::Key_Z, redo);
+    QCOMPARE(rig_->edit()->text(), QStringLiteral("7"));
+    QCOMPARE(selector_->text(), "7");
+  }
+  QCOMPARE(changes_, 5);
+  QCOMPARE(windowKeys, 0);
 }
 
 // Selecting "5" and typing 1, 0 passes through "1" on the way to "10", each one change.
