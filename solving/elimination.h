@@ -28,11 +28,12 @@ namespace gauss {
 // The extended value nearest 1e-10. A pivot of smaller magnitude means "keine Lösung!".
 extern const Extended PivotThreshold;
 
-// Shared between a running elimination and the thread that waits for it: the waiting thread
-// asks for a stop, the elimination reports how many columns are eliminated. Both are looked at
-// between panels of a few columns.
+// Shared between a running solve and the thread that waits for it: the waiting thread asks for
+// a stop, the solve reports how many rows of A it has converted and how many columns it has
+// eliminated. The stop is looked at between rows and between panels of a few columns.
 struct EliminationMonitor {
   std::atomic<bool> cancelled{false};
+  std::atomic<std::int32_t> rowsConverted{0};
   std::atomic<std::int32_t> columnsDone{0};
 };
 

@@ -27,6 +27,21 @@ constexpr int ConversionChunkRows = 8;
 
 }  // namespace
 
+int solveProgress(const EliminationMonitor& monitor, std::int32_t n) {
+  if (n <= 0) {
+    return 0;
+  }
+  // The elimination's work up to column k: (n - j)^2 multiply-adds for each column j <= k.
+  const auto squares = [](double m) { return m * (m + 1) * (2 * m + 1) / 6; };
+  const double size = n;
+  const auto eliminated = [&](double k) { return squares(size - 1) - squares(size - 1 - k); };
+  const double rows = std::clamp(monitor.rowsConverted.load(std::memory_order_relaxed), 0, n);
+  const double columns = std::clamp(monitor.columnsDone.load(std::memory_order_relaxed), 0, n);
+  const double conversion = ConversionCostPerCell * size * size;
+  const double done = ConversionCostPerCell * size * rows + eliminated(columns);
+  return static_cast<int>(SolveProgressSteps * done / (conversion + eliminated(size)));
+}
+
 int workersFor(std::int32_t n) {
   return solvesInsideClick(n) ? 1 : allWorkers();
 }
@@ -88,6 +103,7 @@ bool SolveJob::convert(EliminationMonitor& monitor, int workers) {
           }
         }
       });
+      monitor.rowsConverted.fetch_add(1, std::memory_order_relaxed);
     }
   };
   if (workers > 1 && n > ConversionChunkRows) {

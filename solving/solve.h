@@ -43,6 +43,17 @@ constexpr bool solvesInsideClick(std::int32_t n) {
   return n <= SynchronousSolveLimit;
 }
 
+// A long solve's progress, 0..SolveProgressSteps, by the share of its work done: the rows of A
+// converted, then the columns eliminated, each by what it costs. Converting a cell takes about
+// as long as 25 of the elimination's multiply-adds (33 ns against 1.3 ns on one core), so at
+// N = 3000 the conversion is the first 2 % of the bar, and the elimination's early columns,
+// which update the whole trailing matrix, move it more than its late ones.
+//
+//   nothing done -> 0;  N = 3000, every row converted -> 24;  every column eliminated -> 1000
+constexpr int SolveProgressSteps = 1000;
+constexpr double ConversionCostPerCell = 25;
+int solveProgress(const EliminationMonitor& monitor, std::int32_t n);
+
 // The threads a solve of n equations uses: one inside the click, every core beyond.
 int workersFor(std::int32_t n);
 

@@ -284,9 +284,9 @@ void TGauss::solve() {
       {.label = QStringLiteral("Gleichungssystem wird gelöst …"),
        .caption = QStringLiteral("Gleichungssystem lösen"),
        .cancellable = true,
-       .progressMaximum = n},
+       .progressMaximum = SolveProgressSteps},
       [&](int& progress) {
-        progress = monitor.columnsDone.load(std::memory_order_relaxed);
+        progress = solveProgress(monitor, n);
         return computed.load(std::memory_order_acquire);
       },
       SolveProgressIntervalMs);

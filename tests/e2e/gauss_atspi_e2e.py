@@ -174,9 +174,10 @@ def long_solve(application, window, controls, pump, check, app):
     bar = find(dialog, "progress bar", "Fortschritt")
     value = bar.queryValue()
     print(f"Fortschritt: {value.currentValue} in {value.minimumValue}..{value.maximumValue}")
-    check((value.minimumValue, value.maximumValue) == (0, LONG_N),
-          f"the progress bar runs over 0..{LONG_N}")
-    check(0 <= value.currentValue <= LONG_N, f"the progress value {value.currentValue}")
+    # In steps of a thousandth of the work: the conversion of the cells, then the elimination.
+    check((value.minimumValue, value.maximumValue) == (0, 1000),
+          "the progress bar runs over 0..1000")
+    check(0 <= value.currentValue <= 1000, f"the progress value {value.currentValue}")
     cancel = find(dialog, "push button", "Abbrechen")
     check(cancel is not None, "the progress dialog has a button Abbrechen")
     if cancel is None:

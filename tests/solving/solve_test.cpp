@@ -265,6 +265,45 @@ TEST_F(SolveTest, ThreadedConversionReportsTheFirstUnreadableCellInReadingOrder)
   EXPECT_EQ(shown(3), marks(3));
 }
 
+TEST_F(SolveTest, ProgressCountsTheConversionThenTheElimination) {
+  // A threaded solve reports every converted row and every eliminated column; the progress
+  // moves from 0 through the conversion's share to the end.
+  const std::int32_t n = SynchronousSolveLimit + 20;
+  core.decimalSeparator().set(',');
+  setDimension(n);
+  for (std::int32_t r = 1; r <= n; ++r) {
+    for (std::int32_t c = 1; c <= n; ++c) {
+      core.FeldA.setCell(c, r, r == c ? "4" : "0,5");
+    }
+    core.FeldB.setCell(1, r, "1");
+  }
+  SolveJob job = core.beginSolve();
+  EliminationMonitor monitor;
+  EXPECT_EQ(solveProgress(monitor, n), 0);
+  job.compute(monitor, workersFor(n));
+  EXPECT_EQ(monitor.rowsConverted.load(), n);
+  EXPECT_EQ(solveProgress(monitor, n), SolveProgressSteps);
+  core.endSolve(job);
+}
+
+TEST(SolveProgress, WeighsEachPhaseByItsWork) {
+  struct Case {
+    std::int32_t n, rows, columns;
+    int progress;
+  };
+  // Conversion: 25 n^2 of the total; elimination: sum of (n - j)^2 up to the column reached.
+  // N = 3000: 2.25e8 of 2.25e8 + 8.9955e9; half the columns: 7.87e9 of the elimination.
+  for (const Case c : {Case{3000, 0, 0, 0}, Case{3000, 1500, 0, 12}, Case{3000, 3000, 0, 24},
+                       Case{3000, 3000, 1500, 878}, Case{3000, 3000, 3000, 1000},
+                       Case{301, 301, 0, 200}, Case{1, 1, 0, 1000}, Case{0, 0, 0, 0}}) {
+    EliminationMonitor monitor;
+    monitor.rowsConverted = c.rows;
+    monitor.columnsDone = c.columns;
+    EXPECT_EQ(solveProgress(monitor, c.n), c.progress)
+        << "n " << c.n << ", rows " << c.rows << ", columns " << c.columns;
+  }
+}
+
 TEST_F(SolveTest, CellsOutsideTheSystemAreNeverRead) {
   load({{{"1", "1"}, {"-1", "1"}}, {"2", "0"}}, ',');
   for (int k = 0; k <= 3; ++k) {

@@ -208,7 +208,7 @@ class LongSolveTest : public QObject, gauss::testing::MainWindowRig {
     QVERIFY2(shownAfter >= 450, qPrintable(QString::number(shownAfter)));
     QCOMPARE(label, QStringLiteral("Gleichungssystem wird gelöst …"));
     QCOMPARE(button, QStringLiteral("Abbrechen"));
-    QCOMPARE(maximum, LargeN);
+    QCOMPARE(maximum, SolveProgressSteps);
     QVERIFY(solutionIsMarked(LargeN));
     QCOMPARE(core().n(), LargeN);
     QCOMPARE(core().FeldA.cell(1, 1), std::to_string(2 * LargeN) + ",5");
