@@ -2,21 +2,31 @@
 // N = 300, 1000 and 2000, on one worker and on all. Reported per benchmark:
 //   Gflops            2/3 N^3 / time of our elimination
 //   eigen_Gflops      the same for Eigen's factorisation of the same matrix (one core)
-//   vs_eigen          Eigen's time / ours (goal on one core at N = 1000: at least 2)
+//   vs_eigen          Eigen's time / ours (goal on one core at N = 1000: at least 3.2)
 //   per_core          on all workers: (speed-up over our one-worker time) / workers
-//                     (goal: at least 0.5)
+//                     (goals: at least 0.7 at N = 1000, 0.8 at N = 2000)
+//   anchor_Gflops     what the machine gives at this moment: the trailing update's inner loop
+//                     on a cache-resident block, on as many threads at once as the run uses,
+//                     measured just before it; on a quiet machine the all-core figure is
+//                     about workers times the one-core one, on a loaded one it is not
+//   vs_anchor         Gflops / anchor_Gflops
 // Eigen factors the matrix in its own order of operations and so gives other bits; it stands
 // here for what a good library does with the same 80-bit arithmetic.
 #define EIGEN_DONT_PARALLELIZE
 #include <benchmark/benchmark.h>
 #include <Eigen/Dense>
 
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
 #include <random>
+#include <thread>
+#include <vector>
 
 #include "solving/elimination.h"
+#include "solving/panel_kernel.h"
 
 namespace gauss {
 namespace {
@@ -73,6 +83,47 @@ double eigenSeconds(const Fixture& f) {
   return seconds[f.n] = std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// The inner loop of the trailing update, applyPanelSplit<6>, on `threads` threads at once, each
+// on its own row of 256 entries and its own packed block (48 KB, resident in the nearest
+// caches); Gflop/s of all of them together, two flops per update.
+double anchorGflops(int threads) {
+  constexpr std::size_t Columns = 256;
+  constexpr int Rounds = 8000;
+  std::atomic<int> ready{0};
+  std::atomic<bool> go{false};
+  const auto work = [&] {
+    installFloatingPointEnvironment();
+    std::array<Extended, Columns> row{};
+    std::vector<double> packed(2 * PanelWidth * Columns);
+    for (std::size_t i = 0; i < packed.size(); i += 2) {
+      packed[i] = 1.0 + static_cast<double>(i % 7) / 8;
+      packed[i + 1] = 0.0;
+    }
+    const std::array<Extended, PanelWidth> multipliers{1e-3L, 2e-3L, 3e-3L, -1e-3L, -2e-3L, 5e-4L};
+    ready.fetch_add(1);
+    while (!go.load()) {
+    }
+    for (int r = 0; r < Rounds; ++r) {
+      applyPanelSplit<PanelWidth>(row.data(), packed.data(), Columns, multipliers.data());
+    }
+    benchmark::DoNotOptimize(row.data());
+  };
+  std::vector<std::thread> others;
+  for (int t = 1; t < threads; ++t) {
+    others.emplace_back(work);
+  }
+  while (ready.load() < threads - 1) {
+  }
+  const auto start = Clock::now();
+  go = true;
+  work();
+  for (std::thread& t : others) {
+    t.join();
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  return 2.0 * PanelWidth * Columns * Rounds * threads / seconds / 1e9;
+}
+
 double ownSeconds(const Fixture& f, int workers) {
   ExtendedMatrix a;
   ExtendedArray b;
@@ -97,6 +148,7 @@ void BM_Eliminate(benchmark::State& state) {
   const int workers = state.range(1) == 0 ? allWorkers() : static_cast<int>(state.range(1));
   const Fixture fixture(n);
   const double eigen = eigenSeconds(fixture);
+  const double anchor = anchorGflops(workers);
   double total = 0;
   for (auto _ : state) {
     const double seconds = ownSeconds(fixture, workers);
@@ -108,6 +160,8 @@ void BM_Eliminate(benchmark::State& state) {
   state.counters["eigen_Gflops"] = flops(n) / eigen / 1e9;
   state.counters["vs_eigen"] = eigen / mean;
   state.counters["workers"] = workers;
+  state.counters["anchor_Gflops"] = anchor;
+  state.counters["vs_anchor"] = flops(n) / mean / 1e9 / anchor;
   if (workers > 1) {
     state.counters["per_core"] = oneWorkerSeconds(fixture) / mean / workers;
   }
@@ -117,6 +171,8 @@ BENCHMARK(BM_Eliminate)
     ->ArgNames({"n", "workers"})
     ->Args({300, 1})
     ->Args({300, 0})
+    ->Args({500, 1})
+    ->Args({500, 0})
     ->Args({1000, 1})
     ->Args({1000, 0})
     ->Args({2000, 1})

@@ -12,12 +12,13 @@
 
 #include "solving/errors.h"
 #include "solving/extended.h"
+#include "solving/panel_kernel.h"
 #include "solving/worker_team.h"
 
 // Why a panel order gives the plain order's bits. In the plain order an entry a[l][m] receives
 // the updates of columns 1, 2, ... in ascending order, each "product, then difference", and the
 // updates of one column to different entries are independent. So the columns can be taken in
-// panels of PanelWidth:
+// panels (of WidePanelWidth), as a blocked LU takes them:
 //
 //   1. Factor the panel: the plain algorithm on the panel's columns alone, all rows below. The
 //      pivot search of a column sees exactly the values the plain order sees, because every
@@ -25,12 +26,14 @@
 //      from the panel's first column on: the multipliers a[l][j] already used in the panel and
 //      the trailing entries that still wait for the panel's updates move with their row (the
 //      trailing part just before step 2 reads it). Entries left of the panel are never read
-//      again, so they are not moved, as in the plain order.
+//      again, so they are not moved, as in the plain order. Within the panel the same three
+//      steps run once more on sub-panels of PanelWidth columns (factorPanel).
 //   2. The panel's pivot rows, right of the panel and in b: each pivot row first receives its
 //      pending updates from the pivot rows above it in the panel, then is normalised by its f,
 //      as in the plain order. These rows are also packed, column by column, for step 3.
 //   3. Every trailing entry below receives the panel's updates in ascending column order,
-//      each product rounded and then subtracted, as in the plain order.
+//      each product rounded and then subtracted, as in the plain order: a row's block of
+//      columns takes the first sub-panel's updates, then the second's, and so on.
 //
 // b is one more trailing column whose pivot-row entries are b[i].
 //
@@ -41,7 +44,8 @@
 //
 // When column k of a panel has no pivot, the plain order has done every update of the columns
 // before k and tested them for overflow; so steps 2 and 3 are finished for the panel's columns
-// before k, and an overflow among them is reported instead of "keine Lösung!".
+// before k (within the panel, too: the factored columns of k's sub-panel still reach the panel's
+// columns right of it), and an overflow among them is reported instead of "keine Lösung!".
 //
 // Overflow is detected through the sticky status flags, never trapped: every value read from
 // text is finite and every divisor is at least PivotThreshold in magnitude, so an overflow is
@@ -56,94 +60,20 @@ namespace {
 
 constexpr int kArithmeticFault = FE_OVERFLOW | FE_INVALID;
 
-// Six multipliers, the entry and one product (or pivot-row entry) fill the x87 register
-// stack's eight registers.
-constexpr std::size_t PanelWidth = 6;
+// A panel of four sub-panels: its updates reach each trailing row in one pass, and the threads
+// meet three times per 24 columns. Its serial factorisation, about rows * 24^2 / 2 updates,
+// still hides behind the trailing update of the panel before on a machine of 16 cores
+// down to about 200 trailing columns.
+constexpr std::size_t WidePanelWidth = 4 * PanelWidth;
 
 // Below this many updates a step runs on one thread: waking the others would cost more.
 constexpr std::size_t ParallelUpdates = 1 << 16;
 
-// a[row][col..] -= the panel's updates, for `count` entries from `col` on. `packed` holds the
-// panel's pivot-row entries for those columns, W per column; `multipliers` the row's own
-// a[row][first..first+W-1].
-//
-// The entry stays in an x87 register for its W updates and the W multipliers stay on the
-// register stack for the whole row, so an update costs one load of the pivot-row entry, one
-// fmul and one fsub, instead of three loads and a store.
-template <std::size_t W>
-void applyPanel(Extended* __restrict entries, const Extended* __restrict packed, std::size_t count,
-                const Extended* __restrict multipliers) {
-  Extended m[W];
-  for (std::size_t j = 0; j < W; ++j) {
-    m[j] = multipliers[j];
-  }
-  for (std::size_t k = 0; k < count; ++k) {
-    const Extended* const p = packed + W * k;
-    Extended x = entries[k];
-#pragma GCC unroll 8
-    for (std::size_t j = 0; j < W; ++j) {
-      x = x - m[j] * p[j];
-    }
-    entries[k] = x;
-  }
-}
-
-// The same with each pivot-row entry given as two doubles whose sum is exactly that entry.
-// An 80-bit load (fldt) is a slow microcoded instruction; "fldl; faddl" rebuilds the same
-// extended value in the register from two fast 64-bit loads, and the product and difference
-// that follow are the same operations on the same values. GCC 12 at -O2 compiles the loop, for
-// W = 6, to one fldt of the entry, six "fldl; faddl; fmul %st(k); fsubrp" and one fstpt, with
-// the multipliers loaded onto the register stack once before the loop (checked in the
-// generated code; nothing is spilled). It runs at about twice the speed of applyPanel.
-template <std::size_t W>
-void applyPanelSplit(Extended* __restrict entries, const double* __restrict packed,
-                     std::size_t count, const Extended* __restrict multipliers) {
-  Extended m[W];
-  for (std::size_t j = 0; j < W; ++j) {
-    m[j] = multipliers[j];
-  }
-  for (std::size_t k = 0; k < count; ++k) {
-    const double* const p = packed + 2 * W * k;
-    Extended x = entries[k];
-#pragma GCC unroll 8
-    for (std::size_t j = 0; j < W; ++j) {
-      const Extended pivotEntry =
-          static_cast<Extended>(p[2 * j]) + static_cast<Extended>(p[2 * j + 1]);
-      x = x - m[j] * pivotEntry;
-    }
-    entries[k] = x;
-  }
-}
-
-// Splits v into two doubles whose sum, formed in extended precision, has exactly v's bits;
-// false where that is impossible (beyond the double range, below its normal range, an
-// infinity or a NaN). Raises no overflow: nothing beyond the double range is narrowed.
-bool splitExactly(Extended v, double* pair) {
-  if (!(std::fabs(v) <= static_cast<Extended>(DBL_MAX))) {
-    return false;
-  }
-  const auto hi = static_cast<double>(v);
-  const Extended rest = v - static_cast<Extended>(hi);
-  // A zero keeps its sign only when both halves carry it.
-  const double lo = rest != 0.0L ? static_cast<double>(rest) : (hi == 0.0 ? hi : 0.0);
-  pair[0] = hi;
-  pair[1] = lo;
-  const Extended sum = static_cast<Extended>(hi) + static_cast<Extended>(lo);
-  return std::memcmp(&sum, &v, 10) == 0;
-}
-
-template <std::size_t... W>
-void applyPanelOfWidth(std::size_t width, Extended* entries, const Extended* packed,
-                       const double* split, std::size_t count, const Extended* multipliers,
-                       std::index_sequence<W...> /*widths*/) {
-  // One instance per width 1..PanelWidth; a narrower panel occurs only at the end of the
-  // matrix or before a failing pivot.
-  if (split != nullptr) {
-    ((width == W + 1 ? applyPanelSplit<W + 1>(entries, split, count, multipliers) : void()), ...);
-  } else {
-    ((width == W + 1 ? applyPanel<W + 1>(entries, packed, count, multipliers) : void()), ...);
-  }
-}
+// The trailing update's chunk of rows, and the columns of a row it updates at a time: a block
+// of a row (4 KB) in the first-level cache, the block of packed pivot rows (up to 24 * 256 *
+// 16 bytes) in the second.
+constexpr std::size_t RowsPerChunk = 4;
+constexpr std::size_t ColumnsPerBlock = 256;
 
 // Throws OverflowError when `faults` (flags reported by other threads) or this thread's flags
 // hold an arithmetic fault.
@@ -160,25 +90,24 @@ class Eliminator {
         b_(b),
         n_(n),
         team_(team),
-        panel_((n + 1) * PanelWidth),
-        packed_((n + 1) * PanelWidth),
-        split_(2 * (n + 1) * PanelWidth) {}
+        panel_((n + 1) * WidePanelWidth),
+        packed_((n + 1) * WidePanelWidth),
+        split_(2 * (n + 1) * WidePanelWidth) {}
 
   // Under the extended environment, with its flags clear.
   EliminationResult run(EliminationMonitor& monitor) {
     // The factored columns of the panel at `first`. Each panel after the first is factored
-    // while the panel before it still updates the columns right of both (step 3 of
-    // updateRightOfPanel), so that its serial work costs no time on a machine with cores to
-    // spare.
-    std::size_t factored = factorPanel(1, std::min(PanelWidth, n_));
-    for (std::size_t first = 1; first <= n_; first += PanelWidth) {
+    // while the panel before it still updates the columns right of both (overlapNextPanel), so
+    // that its serial work costs no time on a machine with cores to spare.
+    std::size_t factored = factorPanel(1, std::min(WidePanelWidth, n_));
+    for (std::size_t first = 1; first <= n_; first += WidePanelWidth) {
       if (monitor.cancelled.load(std::memory_order_relaxed)) {
         return EliminationResult::Cancelled;
       }
-      const std::size_t width = std::min(PanelWidth, n_ - first + 1);
+      const std::size_t width = std::min(WidePanelWidth, n_ - first + 1);
       const std::size_t next = first + width;
       const std::size_t nextWidth =
-          factored == width && next <= n_ ? std::min(PanelWidth, n_ - next + 1) : 0;
+          factored == width && next <= n_ ? std::min(WidePanelWidth, n_ - next + 1) : 0;
       const std::size_t nextFactored = updateRightOfPanel(first, factored, next, nextWidth);
       throwOnArithmeticFault(faults_);
       if (factored < width) {
@@ -192,23 +121,52 @@ class Eliminator {
   }
 
  private:
-  // Step 1 on columns first..first+width-1. Returns the number of columns factored: width, or
-  // the offset of the first column whose pivot failed.
+  // Where a panel's updates go: the `factored` columns from `first` on, applied to the
+  // `columns` trailing columns from `trailing` on (b apart) and to the `rows` rows from
+  // `firstRow` on; the packed pivot rows of sub-panel s start at PanelWidth * s * columns.
+  struct PanelUpdate {
+    std::size_t first, factored, trailing, columns, firstRow, rows;
+  };
+
+  // Step 1 on columns first..first+width-1 (width <= WidePanelWidth), on the calling thread.
+  // Returns the number of columns factored: width, or the offset of the first column whose
+  // pivot failed; in that case every entry of the panel has received the updates of the columns
+  // before it, as the plain order has when it meets the failing pivot.
   //
   // The panel is copied into a block of its own, width entries per row, so that the pivot
   // searches and updates run through contiguous memory instead of touching one cache line in
-  // every row of the matrix for every column. Row exchanges there move whole panel rows; the
-  // same exchanges of the columns right of the panel and of b are recorded in `exchanges_` and
-  // made in steps 2 and 3, before those columns are read; nothing in between reads them.
+  // every row of the matrix for every column. Within it the same blocked order runs once more
+  // on six-wide sub-panels: each is factored column by column on its own columns, then its
+  // pivot rows are finished on the panel's columns right of it and the rows below receive its
+  // updates there through the register kernel, in ascending column order per entry. Row
+  // exchanges move whole panel rows; the same exchanges of the columns right of the panel and
+  // of b are recorded in `exchanges_` and made in steps 2 and 3, before those columns are
+  // read; nothing in between reads them.
   std::size_t factorPanel(std::size_t first, std::size_t width) {
     const std::size_t rows = n_ + 1 - first;
     const auto row = [&](std::size_t r) { return panel_.data() + r * width; };
     for (std::size_t r = 0; r < rows; ++r) {
       std::copy_n(a_[first + r] + first, width, row(r));
     }
-    std::size_t factored = width;
     exchangeCount_ = 0;
-    for (std::size_t i = 0; i < width; ++i) {
+    std::size_t factored = 0;
+    for (std::size_t sub = 0; sub < width && factored == sub; sub += PanelWidth) {
+      const std::size_t subEnd = std::min(sub + PanelWidth, width);
+      factored = factorSubPanel(row, rows, width, sub, subEnd);
+      updatePanelRightOfSubPanel(row, rows, width, sub, factored, subEnd);
+    }
+    for (std::size_t r = 0; r < rows; ++r) {
+      std::copy_n(row(r), width, a_[first + r] + first);
+    }
+    return factored;
+  }
+
+  // The plain algorithm on panel columns sub..subEnd-1 alone; returns the columns factored up
+  // to the first failing pivot (as an offset in the panel).
+  template <class Row>
+  std::size_t factorSubPanel(const Row& row, std::size_t rows, std::size_t width, std::size_t sub,
+                             std::size_t subEnd) {
+    for (std::size_t i = sub; i < subEnd; ++i) {
       std::size_t p = i;
       for (std::size_t j = i + 1; j < rows; ++j) {
         // Strict: among equal magnitudes the upper row stays the pivot row.
@@ -222,26 +180,57 @@ class Eliminator {
         std::swap_ranges(pivotRow, pivotRow + width, row(p));
       }
       if (std::fabs(pivotRow[i]) < PivotThreshold) {
-        factored = i;
-        break;
+        return i;
       }
       const Extended f = 1.0L / pivotRow[i];
       reciprocals_[i] = f;
-      for (std::size_t k = i + 1; k < width; ++k) {
+      for (std::size_t k = i + 1; k < subEnd; ++k) {
         pivotRow[k] = f * pivotRow[k];
       }
       for (std::size_t l = i + 1; l < rows; ++l) {
         Extended* const lower = row(l);
         const Extended multiplier = lower[i];
-        for (std::size_t m = i + 1; m < width; ++m) {
+        for (std::size_t m = i + 1; m < subEnd; ++m) {
           lower[m] = lower[m] - multiplier * pivotRow[m];
         }
       }
     }
-    for (std::size_t r = 0; r < rows; ++r) {
-      std::copy_n(row(r), width, a_[first + r] + first);
+    return subEnd;
+  }
+
+  // The updates of the sub-panel's factored columns sub..factored-1 to the panel's columns
+  // from subEnd on: its pivot rows first, each after the pivot rows above it and then
+  // normalised, then the rows below, each entry through the register kernel in ascending column
+  // order.
+  template <class Row>
+  void updatePanelRightOfSubPanel(const Row& row, std::size_t rows, std::size_t width,
+                                  std::size_t sub, std::size_t factored, std::size_t subEnd) {
+    const std::size_t count = width - subEnd;
+    const std::size_t w = factored - sub;
+    if (count == 0 || w == 0) {
+      return;
     }
-    return factored;
+    bool exact = true;
+    for (std::size_t c = 0; c < count; ++c) {
+      const std::size_t m = subEnd + c;
+      for (std::size_t r = sub; r < factored; ++r) {
+        Extended* const pivotRow = row(r);
+        Extended x = pivotRow[m];
+        for (std::size_t j = sub; j < r; ++j) {
+          x = x - pivotRow[j] * row(j)[m];
+        }
+        x = reciprocals_[r] * x;
+        pivotRow[m] = x;
+        subPacked_[w * c + (r - sub)] = x;
+        exact = splitExactly(x, &subSplit_[2 * (w * c + (r - sub))]) && exact;
+      }
+    }
+    const double* const split = exact ? subSplit_.data() : nullptr;
+    for (std::size_t l = factored; l < rows; ++l) {
+      Extended* const lower = row(l);
+      applyPanelOfWidth(w, lower + subEnd, subPacked_.data(), split, count, lower + sub,
+                        std::make_index_sequence<PanelWidth>{});
+    }
   }
 
   // The panel's row exchanges, in their order, on columns begin..end-1.
@@ -288,12 +277,6 @@ class Eliminator {
     return nextFactored;
   }
 
-  // Where the current panel's updates go: its first column and factored columns, the trailing
-  // columns from `trailing` on (`columns` of them, b apart) and the rows below its pivot rows.
-  struct PanelUpdate {
-    std::size_t first, factored, trailing, columns, firstRow, rows;
-  };
-
   // Exchange b: the panel's row exchanges, in their order. b is read by no one before the
   // pivot rows of b below, so it needs no deferring.
   void exchangeB(std::size_t first) {
@@ -318,35 +301,44 @@ class Eliminator {
     }
   }
 
+  // Where pivot row r's entry of trailing column c is packed: sub-panel by sub-panel, each
+  // column after column with its sub-panel's width, so that the kernel reads it with unit
+  // stride.
+  static std::size_t packedIndex(const PanelUpdate& u, std::size_t c, std::size_t r) {
+    const std::size_t sub = r - r % PanelWidth;
+    const std::size_t w = std::min(PanelWidth, u.factored - sub);
+    return sub * u.columns + w * c + (r - sub);
+  }
+
   // Finish and pack the pivot rows (step 2), a column at a time, because pivot row r needs the
   // rows above it at the same column: first the panel's deferred row exchanges on the chunk's
   // columns (nothing has read them since step 1 recorded them), then the same operations as
-  // finishPivotRowsOfB on each column. The finished entries are packed column by column for
-  // the trailing update, as extended values and split into exact double pairs; returns whether
-  // every entry split.
+  // finishPivotRowsOfB on each column. The finished entries are packed for the trailing update,
+  // as extended values and split into exact double pairs; returns whether every entry split.
   bool finishAndPackPivotRows(const PanelUpdate& u, bool parallel, std::atomic<int>& faults) {
     std::atomic<bool> splitExact{true};
     forEachChunk(parallel, u.columns, 16, faults, [&](std::size_t begin, std::size_t end) {
       exchangeRows(u.first, u.trailing + begin, u.trailing + end);
+      std::array<Extended, WidePanelWidth> finished;
+      bool exact = true;
       for (std::size_t c = begin; c < end; ++c) {
         const std::size_t m = u.trailing + c;
-        Extended* const out = packed_.data() + u.factored * c;
-        double* const split = split_.data() + 2 * u.factored * c;
-        bool exact = true;
         for (std::size_t r = 0; r < u.factored; ++r) {
           Extended* const row = a_[u.first + r];
           Extended x = row[m];
           for (std::size_t j = 0; j < r; ++j) {
-            x = x - row[u.first + j] * out[j];
+            x = x - row[u.first + j] * finished[j];
           }
           x = reciprocals_[r] * x;
           row[m] = x;
-          out[r] = x;
-          exact = splitExactly(x, split + 2 * r) && exact;
+          finished[r] = x;
+          const std::size_t at = packedIndex(u, c, r);
+          packed_[at] = x;
+          exact = splitExactly(x, &split_[2 * at]) && exact;
         }
-        if (!exact) {
-          splitExact.store(false, std::memory_order_relaxed);
-        }
+      }
+      if (!exact) {
+        splitExact.store(false, std::memory_order_relaxed);
       }
     });
     return splitExact.load(std::memory_order_relaxed);
@@ -358,23 +350,38 @@ class Eliminator {
   // thread may take any of them.
   void updateTrailingRows(const PanelUpdate& u, const double* split, std::size_t fromColumn,
                           std::size_t count, bool withB, bool parallel, std::atomic<int>& faults) {
-    forEachChunk(parallel, u.rows, 4, faults, [&](std::size_t begin, std::size_t end) {
+    forEachChunk(parallel, u.rows, RowsPerChunk, faults, [&](std::size_t begin, std::size_t end) {
       updateRows(u, split, fromColumn, count, withB, begin, end);
     });
   }
 
+  // The sub-panels' updates reach a block of columns of each row one after the other, so that
+  // an entry receives them in ascending column order while the block stays in the core's
+  // nearest cache and the packed block of the pivot rows in the next.
   void updateRows(const PanelUpdate& u, const double* split, std::size_t fromColumn,
                   std::size_t count, bool withB, std::size_t begin, std::size_t end) {
-    for (std::size_t r = begin; r < end; ++r) {
-      Extended* const row = a_[u.firstRow + r];
-      const Extended* const multipliers = row + u.first;
-      applyPanelOfWidth(u.factored, row + u.trailing + fromColumn,
-                        packed_.data() + u.factored * fromColumn,
-                        split != nullptr ? split + 2 * u.factored * fromColumn : nullptr, count,
-                        multipliers, std::make_index_sequence<PanelWidth>{});
-      if (withB) {
-        applyPanelOfWidth(u.factored, &b_[u.firstRow + r], pivotB_.data(), nullptr, 1, multipliers,
-                          std::make_index_sequence<PanelWidth>{});
+    for (std::size_t block = 0; block < count; block += ColumnsPerBlock) {
+      const std::size_t from = fromColumn + block;
+      const std::size_t blockCount = std::min(ColumnsPerBlock, count - block);
+      for (std::size_t r = begin; r < end; ++r) {
+        Extended* const row = a_[u.firstRow + r];
+        for (std::size_t sub = 0; sub < u.factored; sub += PanelWidth) {
+          const std::size_t w = std::min(PanelWidth, u.factored - sub);
+          const std::size_t at = sub * u.columns + w * from;
+          applyPanelOfWidth(w, row + u.trailing + from, packed_.data() + at,
+                            split != nullptr ? split + 2 * at : nullptr, blockCount,
+                            row + u.first + sub, std::make_index_sequence<PanelWidth>{});
+        }
+      }
+    }
+    if (withB) {
+      for (std::size_t r = begin; r < end; ++r) {
+        const Extended* const row = a_[u.firstRow + r];
+        for (std::size_t sub = 0; sub < u.factored; sub += PanelWidth) {
+          const std::size_t w = std::min(PanelWidth, u.factored - sub);
+          applyPanelOfWidth(w, &b_[u.firstRow + r], pivotB_.data() + sub, nullptr, 1,
+                            row + u.first + sub, std::make_index_sequence<PanelWidth>{});
+        }
       }
     }
   }
@@ -399,7 +406,7 @@ class Eliminator {
       faults.fetch_or(std::fetestexcept(kArithmeticFault), std::memory_order_relaxed);
     };
     if (parallel) {
-      team_.forEachChunkBeside(factorNext, u.rows, 4, updateRest);
+      team_.forEachChunkBeside(factorNext, u.rows, RowsPerChunk, updateRest);
     } else {
       updateRest(0, u.rows);
       factorNext();
@@ -432,15 +439,17 @@ class Eliminator {
   // Step 1's copy of the panel, and its row exchanges: exchanges_[i] is the row (counted from
   // the panel's first) that column first + i exchanged with.
   std::vector<Extended> panel_;
-  std::array<std::size_t, PanelWidth> exchanges_{};
+  std::array<std::size_t, WidePanelWidth> exchanges_{};
   std::size_t exchangeCount_ = 0;
-  // Step 2's pivot rows right of the panel, for step 3: W entries per column, column after
-  // column, so that step 3 reads them with unit stride.
+  // A sub-panel's pivot rows right of it within the panel, packed for the register kernel.
+  std::array<Extended, PanelWidth * WidePanelWidth> subPacked_{};
+  std::array<double, 2 * PanelWidth * WidePanelWidth> subSplit_{};
+  // Step 2's pivot rows right of the panel, for step 3 (packedIndex).
   std::vector<Extended> packed_;
   // The same entries split into pairs of doubles (splitExactly), when every one of them splits.
   std::vector<double> split_;
-  std::array<Extended, PanelWidth> reciprocals_{};
-  std::array<Extended, PanelWidth> pivotB_{};
+  std::array<Extended, WidePanelWidth> reciprocals_{};
+  std::array<Extended, WidePanelWidth> pivotB_{};
   int faults_ = 0;
 };
 
@@ -451,9 +460,9 @@ std::uint64_t eliminationWorkspaceBytes(std::int64_t n) {
     return 0;
   }
   // Eliminator's panel_ and packed_ (extended) and split_ (two doubles per entry), each
-  // PanelWidth entries per column; n is below 2^31, so nothing overflows.
+  // WidePanelWidth entries per column; n is below 2^31, so nothing overflows.
   const auto columns = static_cast<std::uint64_t>(n) + 1;
-  return columns * PanelWidth * (2 * sizeof(Extended) + 2 * sizeof(double));
+  return columns * WidePanelWidth * (2 * sizeof(Extended) + 2 * sizeof(double));
 }
 
 EliminationResult eliminate(ExtendedMatrix& a, ExtendedArray& b, std::int32_t n,

@@ -108,7 +108,7 @@ const char* name(PlainOutcome o) {
 }
 
 const std::vector<int>& workerCounts() {
-  static const std::vector<int> counts{1, 2, allWorkers()};
+  static const std::vector<int> counts{1, 2, 3, allWorkers()};
   return counts;
 }
 
@@ -152,8 +152,10 @@ System randomSystem(std::int32_t n, std::uint32_t seed) {
 }
 
 TEST(Elimination, RandomSystemsGiveThePlainOrdersBits) {
-  // Around every panel width (6) and up to several hundred equations.
-  const std::int32_t sizes[] = {1, 2, 3, 5, 6, 7, 11, 12, 13, 31, 64, 97, 250, 601};
+  // Around the sub-panel width (6) and the panel width (24), and up to several hundred
+  // equations.
+  const std::int32_t sizes[] = {1,  2,  3,  5,  6,  7,  11, 12, 13,  23, 24,
+                                25, 31, 47, 48, 49, 64, 73, 97, 250, 601};
   for (const std::int32_t n : sizes) {
     const System s = randomSystem(n, static_cast<std::uint32_t>(n) * 7919U);
     expectSameAsPlain(s, "random");
@@ -261,6 +263,22 @@ TEST(Elimination, FailingPivotsAndOverflowsEndAsInThePlainOrder) {
       {"failing pivot, then an overflow in the same panel", 20, 11, 8, false,
        PlainOutcome::NoPivot},
       {"overflow without a failing pivot", 15, 2, 0, false, PlainOutcome::Overflow},
+      // Panels of 24 columns factored in sub-panels of 6.
+      {"failing pivot at a sub-panel's first column", 40, 0, 13, false, PlainOutcome::NoPivot},
+      {"failing pivot in a panel's last sub-panel", 60, 0, 22, false, PlainOutcome::NoPivot},
+      {"failing pivot at the second panel's first column", 60, 0, 25, false, PlainOutcome::NoPivot},
+      {"overflow in the panel's own columns, failing pivot in a later sub-panel", 20, 2, 15, false,
+       PlainOutcome::Overflow},
+      {"overflow right of the panel, failing pivot in its third sub-panel", 60, 3, 16, false,
+       PlainOutcome::Overflow},
+      {"overflow in b, failing pivot in a later sub-panel", 40, 8, 20, true,
+       PlainOutcome::Overflow},
+      {"overflow in the next panel's columns, failing pivot in it", 30, 20, 26, false,
+       PlainOutcome::Overflow},
+      {"overflow beyond the next panel while it is factored", 200, 20, 26, false,
+       PlainOutcome::Overflow},
+      {"failing pivot in a panel, then an overflow later in it", 60, 30, 27, false,
+       PlainOutcome::NoPivot},
   };
   for (const Case& c : cases) {
     const System s = failingSystem(c.n, c.overflowing, c.failing, c.inB);
