@@ -30,25 +30,6 @@ std::size_t lineBreakAt(std::string_view text, std::size_t i) {
   return 0;
 }
 
-bool needsQuotes(std::string_view text) {
-  return text.find_first_of("\t\n\r\"") != std::string_view::npos;
-}
-
-void appendCell(std::string& out, std::string_view text) {
-  if (!needsQuotes(text)) {
-    out += text;
-    return;
-  }
-  out += '"';
-  for (const char c : text) {
-    if (c == '"') {
-      out += '"';
-    }
-    out += c;
-  }
-  out += '"';
-}
-
 struct StructureCounts {
   std::int64_t tabs = 0;
   std::int64_t lineFeeds = 0;
@@ -100,6 +81,22 @@ std::int64_t countCrLf(std::string_view text) {
 }
 
 }  // namespace
+
+void appendField(std::string& out, std::string_view text, char separator) {
+  const char special[] = {separator, '\n', '\r', '"', '\0'};
+  if (text.find_first_of(special) == std::string_view::npos) {
+    out += text;
+    return;
+  }
+  out += '"';
+  for (const char c : text) {
+    if (c == '"') {
+      out += '"';
+    }
+    out += c;
+  }
+  out += '"';
+}
 
 SelectionTooLargeError::SelectionTooLargeError()
     : GaussError("Die Auswahl ist zu groß zum Kopieren: höchstens " +
@@ -169,7 +166,7 @@ std::string copyBlock(const TextTable& table, const CellRange& range) {
         if (c != range.col0) {
           text += '\t';
         }
-        appendCell(text, cell);
+        appendField(text, cell, '\t');
       });
   if (range.col0 == range.col1 && range.row1 > range.row0 &&
       table.cell(range.col0, range.row1).empty()) {
@@ -201,7 +198,8 @@ std::string copyBlockHtml(const TextTable& table, const CellRange& range) {
   return html;
 }
 
-BlockReader::BlockReader(std::string_view text) : text_(text), atEnd_(holdsNoRow(text)) {}
+BlockReader::BlockReader(std::string_view text, char separator)
+    : text_(text), separator_(separator), atEnd_(holdsNoRow(text)) {}
 
 std::size_t BlockReader::quoteFrom(std::size_t from) {
   if (from < quoteSearchedFrom_ || from > quoteFound_) {
@@ -234,7 +232,7 @@ std::optional<BlockReader::Field> BlockReader::quoted(std::string* buffer) {
   bool endsRow = true;
   if (after == text_.size()) {
     nextPos = after;
-  } else if (text_[after] == '\t') {
+  } else if (text_[after] == separator_) {
     nextPos = after + 1;
     endsRow = false;
   } else if (const std::size_t lineBreak = lineBreakAt(text_, after); lineBreak > 0) {
@@ -270,16 +268,17 @@ std::optional<BlockReader::Field> BlockReader::next(std::string* buffer) {
       return field;
     }
   }
-  // A plain field: up to the next tab or line break.
+  // A plain field: up to the next separator or line break.
   std::size_t end = pos_;
-  while (end < text_.size() && text_[end] != '\t' && text_[end] != '\n' && text_[end] != '\r') {
+  while (end < text_.size() && text_[end] != separator_ && text_[end] != '\n' &&
+         text_[end] != '\r') {
     ++end;
   }
   const std::string_view field = text_.substr(pos_, end - pos_);
-  const bool endsRow = end == text_.size() || text_[end] != '\t';
+  const bool endsRow = end == text_.size() || text_[end] != separator_;
   if (end == text_.size()) {
     pos_ = end;
-  } else if (text_[end] == '\t') {
+  } else if (text_[end] == separator_) {
     pos_ = end + 1;
   } else {
     pos_ = end + lineBreakAt(text_, end);

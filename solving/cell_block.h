@@ -74,11 +74,19 @@ std::string copyBlock(const TextTable& table, const CellRange& range);
 //                                          </table></body></html>   (as one line)
 std::string copyBlockHtml(const TextTable& table, const CellRange& range);
 
+// Appends `text` as one field of a row whose fields `separator` divides: as it stands, or in
+// double quotes with its quotes doubled where it holds the separator, a line break or a quote.
+//
+//   appendField(out, "1,5", ';') -> 1,5      appendField(out, "1,5", ',') -> "1,5"
+void appendField(std::string& out, std::string_view text, char separator);
+
 // The fields of clipboard text, one after the other, read in place: a plain field is a view
 // into the text, only a quoted field with doubled quotes is copied (into `buffer`).
 class BlockReader {
  public:
-  explicit BlockReader(std::string_view text);
+  // `separator` stands between the fields of a row: a tab on the clipboard; a system file
+  // (solving/system_file.h) uses ";" or "," by the same rules.
+  explicit BlockReader(std::string_view text, char separator = '\t');
 
   struct Field {
     std::string_view text;  // valid until the next call
@@ -87,6 +95,8 @@ class BlockReader {
   // The next field, or nullopt after the last one. With `buffer` null, doubled quotes are left
   // as they stand (for counting, where the texts do not matter).
   std::optional<Field> next(std::string* buffer);
+  // The offset in the text where the next field starts.
+  std::size_t position() const { return pos_; }
 
  private:
   // The first quote at or after `from`, or the end of the text; remembered, so that reading
@@ -95,6 +105,7 @@ class BlockReader {
   std::optional<Field> quoted(std::string* buffer);
 
   std::string_view text_;
+  char separator_;
   std::size_t pos_ = 0;
   bool atEnd_ = false;
   std::size_t quoteSearchedFrom_ = std::string_view::npos;

@@ -1,0 +1,370 @@
+#include "solving/system_file.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "solving/gauss_core.h"
+#include "tests/solving/error_dialog_stand_ins.h"
+#include "tests/solving/expect_gauss_error.h"
+
+namespace gauss {
+namespace {
+
+using testing::expectGaussError;
+using testing::FailingDialog;
+using namespace std::literals;
+
+// A fresh folder under the system's temporary one, removed with what it holds.
+struct TempFolder {
+  std::string path;
+  TempFolder() {
+    char pattern[] = "/tmp/gauss-system-file-XXXXXX";
+    path = ::mkdtemp(pattern);
+  }
+  ~TempFolder() { std::system(("rm -rf '" + path + "'").c_str()); }
+  std::string file(const std::string& name) const { return path + "/" + name; }
+  std::vector<std::string> names() const {
+    std::vector<std::string> found;
+    DIR* dir = ::opendir(path.c_str());
+    while (const dirent* e = ::readdir(dir)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") {
+        found.push_back(name);
+      }
+    }
+    ::closedir(dir);
+    return found;
+  }
+};
+
+std::string contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void put(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+struct Desktop {
+  FailingDialog dialog;
+  GaussCore core{dialog};
+  explicit Desktop(char decimalSeparator) {
+    core.decimalSeparator().set(decimalSeparator);
+    core.FormCreate(nullptr);
+  }
+  char separator() { return core.decimalSeparator().get(); }
+  // Loads in small steps, as the window does with a large file.
+  void load(const std::string& bytes, std::uint64_t memoryLimit = UINT64_MAX) {
+    SystemLoader loader("/home/anna/system.csv", bytes, separator());
+    loader.setMemoryLimit(memoryLimit);
+    while (!loader.check(3)) {
+    }
+    while (!loader.write(core.FeldA, core.FeldB, core.SpinEditN, 3)) {
+    }
+  }
+  std::string save() {
+    SystemWriter writer(core.FeldA, core.FeldB, core.n(), separator());
+    while (!writer.step(1)) {
+    }
+    return writer.takeText();
+  }
+  std::vector<std::string> row(std::int32_t r) {
+    std::vector<std::string> texts;
+    for (std::int32_t c = 1; c <= core.n(); ++c) {
+      texts.push_back(core.FeldA.cell(c, r));
+    }
+    texts.push_back(core.FeldB.cell(1, r));
+    return texts;
+  }
+  void setRow(std::int32_t r, const std::vector<std::string>& texts) {
+    for (std::size_t c = 0; c + 1 < texts.size(); ++c) {
+      core.FeldA.setCell(static_cast<std::int32_t>(c + 1), r, texts[c]);
+    }
+    core.FeldB.setCell(1, r, texts.back());
+  }
+};
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// --- round trips --------------------------------------------------------------------------
+
+struct RoundTrip {
+  const char* name;
+  char decimalSeparator;
+  Rows rows;
+  const char* file;  // as a spreadsheet of that desktop writes it
+};
+
+class SystemFileRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
+
+TEST_P(SystemFileRoundTrip, WritesAsASpreadsheetAndReadsBackByteForByte) {
+  const RoundTrip& trip = GetParam();
+  Desktop from(trip.decimalSeparator);
+  from.core.SpinEditN.setText(std::to_string(trip.rows.size()));
+  for (std::size_t r = 0; r < trip.rows.size(); ++r) {
+    from.setRow(static_cast<std::int32_t>(r + 1), trip.rows[r]);
+  }
+  const std::string file = from.save();
+  EXPECT_EQ(file, trip.file);
+
+  Desktop to(trip.decimalSeparator);
+  to.load(file);
+  ASSERT_EQ(to.core.n(), static_cast<std::int32_t>(trip.rows.size()));
+  for (std::size_t r = 0; r < trip.rows.size(); ++r) {
+    EXPECT_EQ(to.row(static_cast<std::int32_t>(r + 1)), trip.rows[r]) << "row " << r + 1;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , SystemFileRoundTrip,
+    ::testing::Values(
+        RoundTrip{"DecimalComma", ',', {{"1", "2,5", "4"}, {"3", "1", "11"}}, "1;2,5;4\n3;1;11\n"},
+        RoundTrip{"FullStop", '.', {{"1", "2.5", "4"}, {"3", "1", "11"}}, "1,2.5,4\n3,1,11\n"},
+        RoundTrip{"QuotedOnADecimalCommaDesktop",
+                  ',',
+                  {{"1,5", "he said \"hi\"", "-2"}, {"a;b", "", "x\ny"}},
+                  "1,5;\"he said \"\"hi\"\"\";-2\n\"a;b\";;\"x\ny\"\n"},
+        RoundTrip{"QuotedOnAFullStopDesktop",
+                  '.',
+                  {{"2,5", " lead", "\xC3\xA4"}, {"\"x", "a;b", "\r"}},
+                  "\"2,5\", lead,\xC3\xA4\n\"\"\"x\",a;b,\"\r\"\n"},
+        RoundTrip{"OneEquationOfEmptyTexts", ',', {{"", ""}}, ";\n"}),
+    [](const ::testing::TestParamInfo<RoundTrip>& row) { return row.param.name; });
+
+// --- what reading also takes ------------------------------------------------------------
+
+struct ReadForm {
+  const char* name;
+  char decimalSeparator;
+  const char* file;
+  Rows rows;
+};
+
+class SystemFileReading : public ::testing::TestWithParam<ReadForm> {};
+
+TEST_P(SystemFileReading, Takes) {
+  const ReadForm& form = GetParam();
+  Desktop desktop(form.decimalSeparator);
+  desktop.load(form.file);
+  ASSERT_EQ(desktop.core.n(), static_cast<std::int32_t>(form.rows.size()));
+  for (std::size_t r = 0; r < form.rows.size(); ++r) {
+    EXPECT_EQ(desktop.row(static_cast<std::int32_t>(r + 1)), form.rows[r]) << "row " << r + 1;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , SystemFileReading,
+    ::testing::Values(
+        ReadForm{"Tabs", ',', "1\t2,5\t4\n3\t1\t11\n", {{"1", "2,5", "4"}, {"3", "1", "11"}}},
+        ReadForm{"ByteOrderMarkAndCrLf",
+                 ',',
+                 "\xEF\xBB\xBF"
+                 "1;2;3\r\n4;5;6\r\n",
+                 {{"1", "2", "3"}, {"4", "5", "6"}}},
+        ReadForm{"CrAlone", '.', "1,2,3\r4,5,6", {{"1", "2", "3"}, {"4", "5", "6"}}},
+        ReadForm{"TrailingEmptyFieldsAndLines",
+                 ',',
+                 "1;2;3;;;\n4;5;6;\n\n\r\n\n",
+                 {{"1", "2", "3"}, {"4", "5", "6"}}},
+        ReadForm{"EmptyCellsAtTheEndOfARow", ',', "1;;\n;;\n", {{"1", "", ""}, {"", "", ""}}},
+        // A row holds two fields at least, so a file with none of the desktop's separators in
+        // its first row was written on the other desktop.
+        ReadForm{"TheOtherDesktopsSeparator", ',', "1.5,2\n", {{"1.5", "2"}}},
+        ReadForm{"SeparatorsInsideQuotesDoNotCount", '.', "\"a;b\",2\n", {{"a;b", "2"}}},
+        ReadForm{"TextThatIsNoNumber", ',', "x;1\n", {{"x", "1"}}}),
+    [](const ::testing::TestParamInfo<ReadForm>& row) { return row.param.name; });
+
+// --- files that hold no system ------------------------------------------------------------
+
+struct Fault {
+  const char* name;
+  std::string_view file;
+  const char* message;
+};
+
+class SystemFileFault : public ::testing::TestWithParam<Fault> {};
+
+TEST_P(SystemFileFault, NamesTheFileAndTheLineAndLeavesTheTables) {
+  const Fault& fault = GetParam();
+  Desktop desktop(',');
+  desktop.core.BeispielClick(nullptr);
+  SystemLoader loader("/home/anna/system.csv", std::string(fault.file), ',');
+  loader.setMemoryLimit(1 << 20);
+  expectGaussError<SystemFileError>(
+      [&] {
+        while (!loader.check(2)) {
+        }
+      },
+      fault.message);
+  EXPECT_EQ(desktop.core.n(), 3);
+  EXPECT_EQ(desktop.row(3), (std::vector<std::string>{"-2", "5", "9", "-7"}));
+}
+
+// A file with 200 rows needs some 1.6 MB for its cells, more than the 1 MB the test allows.
+std::string twoHundredRows() {
+  std::string file;
+  for (int r = 0; r < 200; ++r) {
+    file += std::string(200, ';') + "\n";
+  }
+  return file;
+}
+const std::string TooLarge = twoHundredRows();
+
+INSTANTIATE_TEST_SUITE_P(
+    , SystemFileFault,
+    ::testing::Values(Fault{"Empty", "",
+                            "Die Datei „/home/anna/system.csv“, Zeile 1: kein Gleichungssystem, "
+                            "die Datei enthält keine Zeile"},
+                      Fault{"OnlyEmptyLines", "\n\r\n\n",
+                            "Die Datei „/home/anna/system.csv“, Zeile 1: kein Gleichungssystem, "
+                            "die Datei enthält keine Zeile"},
+                      Fault{"ARowTooShort", "1;2;3\n4;5\n7;8;9\n",
+                            "Die Datei „/home/anna/system.csv“, Zeile 2: die Zeile hat 2 Felder; "
+                            "die Datei hat 3 Zeilen, ein System aus 3 Gleichungen braucht 4 Felder "
+                            "je Zeile (die Koeffizienten und die rechte Seite)"},
+                      Fault{"ARowTooLong", "1;2;3\n4;5;6;7\n",
+                            "Die Datei „/home/anna/system.csv“, Zeile 2: die Zeile hat 4 Felder; "
+                            "die Datei hat 2 Zeilen, ein System aus 2 Gleichungen braucht 3 Felder "
+                            "je Zeile (die Koeffizienten und die rechte Seite)"},
+                      Fault{"AnEmptyLineInTheMiddle", "1;2\n\n3;4\n",
+                            "Die Datei „/home/anna/system.csv“, Zeile 2: die Zeile hat 1 Feld; die "
+                            "Datei hat 3 Zeilen, ein System aus 3 Gleichungen braucht 4 Felder je "
+                            "Zeile (die Koeffizienten und die rechte Seite)"},
+                      // The quoted line break is one line of the file, not a row.
+                      Fault{"TheLineCountsQuotedLineBreaks", "\"a\nb\";2\n1\n",
+                            "Die Datei „/home/anna/system.csv“, Zeile 3: die Zeile hat 1 Feld; die "
+                            "Datei hat 2 Zeilen, ein System aus 2 Gleichungen braucht 3 Felder je "
+                            "Zeile (die Koeffizienten und die rechte Seite)"},
+                      Fault{"NotUtf8", "1;2\n3;\xFC\n",
+                            "Die Datei „/home/anna/system.csv“, Zeile 2: kein Text in UTF-8"},
+                      Fault{"Utf16",
+                            "\xFF\xFE"
+                            "1\0;\0"
+                            "2\0"sv,
+                            "Die Datei „/home/anna/system.csv“, Zeile 1: kein Text in UTF-8"},
+                      Fault{"ANulByte", "1;2\n\0;4\n"sv,
+                            "Die Datei „/home/anna/system.csv“, Zeile 2: kein Text (ein Nullbyte)"},
+                      Fault{"MoreRowsThanMemoryHolds", TooLarge,
+                            "Die Datei „/home/anna/system.csv“, Zeile 159: zu viele Zeilen für den "
+                            "Speicher: 200 Gleichungen brauchen etwa 2 MB, frei sind 1 MB"}),
+    [](const ::testing::TestParamInfo<Fault>& row) { return row.param.name; });
+
+// --- the file system ------------------------------------------------------------------------
+
+TEST(SystemFileOnDisk, ReadingFaultsNameTheFile) {
+  TempFolder folder;
+  expectGaussError<SystemFileError>(
+      [&] { readFile(folder.file("missing.csv")); },
+      "Die Datei „" + folder.file("missing.csv") +
+          "“ lässt sich nicht lesen: Datei oder Ordner nicht gefunden");
+  expectGaussError<SystemFileError>(
+      [&] { readFile(folder.path); },
+      "Die Datei „" + folder.path + "“ lässt sich nicht lesen: das ist ein Ordner");
+  // A disk that fails while the file is read.
+  put(folder.file("bad.csv"), "1;2\n");
+  FileCalls failing = FileCalls::system();
+  failing.read = [](int, void*, std::size_t) -> ssize_t {
+    errno = EIO;
+    return -1;
+  };
+  expectGaussError<SystemFileError>(
+      [&] { readFile(folder.file("bad.csv"), failing); },
+      "Die Datei „" + folder.file("bad.csv") + "“ lässt sich nicht lesen: Ein-/Ausgabefehler");
+}
+
+TEST(SystemFileOnDisk, ASaveReplacesTheFileWholeAndKeepsItsPermissions) {
+  TempFolder folder;
+  const std::string path = folder.file("system.csv");
+  put(path, "old");
+  ::chmod(path.c_str(), 0640);
+  saveFile(path, "1;2\n");
+  EXPECT_EQ(contents(path), "1;2\n");
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0640U);
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"system.csv"});
+
+  // Through a link, the file it names is replaced and the link stays.
+  ASSERT_EQ(::symlink(path.c_str(), folder.file("link.csv").c_str()), 0);
+  saveFile(folder.file("link.csv"), "3;4\n");
+  EXPECT_EQ(contents(path), "3;4\n");
+  struct stat link {};
+  ::lstat(folder.file("link.csv").c_str(), &link);
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
+}
+
+TEST(SystemFileOnDisk, AFailedSaveLeavesTheOldFileAndNoTrace) {
+  TempFolder folder;
+  const std::string path = folder.file("system.csv");
+  put(path, "old contents\n");
+  // A disk that fills up after 10 bytes, and one whose flush fails.
+  FileCalls full = FileCalls::system();
+  std::size_t room = 10;
+  full.write = [&room](int fd, const void* data, std::size_t size) -> ssize_t {
+    if (room == 0) {
+      errno = ENOSPC;
+      return -1;
+    }
+    const std::size_t n = std::min(size, room);
+    room -= n;
+    return ::write(fd, data, n);
+  };
+  expectGaussError<SystemFileError>(
+      [&] { saveFile(path, std::string(1000, 'x'), full); },
+      "Die Datei „" + path +
+          "“ lässt sich nicht speichern: auf dem Datenträger ist kein Platz mehr");
+  FileCalls flushFails = FileCalls::system();
+  flushFails.fsync = [](int) {
+    errno = EIO;
+    return -1;
+  };
+  expectGaussError<SystemFileError>(
+      [&] { saveFile(path, "new\n", flushFails); },
+      "Die Datei „" + path + "“ lässt sich nicht speichern: Ein-/Ausgabefehler");
+  EXPECT_EQ(contents(path), "old contents\n");
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"system.csv"});
+
+  expectGaussError<SystemFileError>(
+      [&] { saveFile(folder.file("no/such/folder.csv"), "1;2\n"); },
+      "Die Datei „" + folder.file("no/such/folder.csv") +
+          "“ lässt sich nicht speichern: Datei oder Ordner nicht gefunden");
+  expectGaussError<SystemFileError>(
+      [&] { saveFile(folder.path, "1;2\n"); },
+      "Die Datei „" + folder.path + "“ lässt sich nicht speichern: das ist ein Ordner");
+}
+
+TEST(SystemFileOnDisk, OpeningIsOneStepOfUndoWithItsN) {
+  TempFolder folder;
+  const std::string path = folder.file("system.csv");
+  put(path, "1;2;3\n4;5;6\n");
+  Desktop desktop(',');
+  desktop.core.FeldA.setCell(1, 1, "mine");
+  {
+    const TableHistory::Scope step(desktop.core.history, "Öffnen", {&desktop.core.FeldA, 1, 1});
+    desktop.load(readFile(path));
+  }
+  EXPECT_EQ(desktop.core.n(), 2);
+  EXPECT_EQ(desktop.row(2), (std::vector<std::string>{"4", "5", "6"}));
+  ASSERT_EQ(desktop.core.history.undoName(), "Öffnen");
+  desktop.core.history.undo()->run();
+  EXPECT_EQ(desktop.core.n(), 5);
+  EXPECT_EQ(desktop.core.FeldA.cell(1, 1), "mine");
+  EXPECT_EQ(desktop.core.FeldA.cell(2, 2), "");
+}
+
+}  // namespace
+}  // namespace gauss
