@@ -1,8 +1,11 @@
 // The program: installs the floating-point environment, creates the one window Gauss (whose
 // create event sizes the tables for five equations), shows it centred and runs the event loop
-// until it is closed. It reads no command line.
+// until it is closed. A file named on the command line (gauss FILE, as the desktop starts it
+// for a file) is opened once the window is shown.
 #include <QApplication>
+#include <QFile>
 #include <QString>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,6 +83,20 @@ void releaseStartUpMessages() {
   heldMessages.clear();
 }
 
+// The file to open: the first argument that is no option. Options (they begin with "-") have
+// no meaning and are passed over, as before; after "--" every argument is a file name.
+const char* fileArgument(int argc, char* argv[]) {
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    if (options && std::strcmp(argv[i], "--") == 0) {
+      options = false;
+    } else if (!options || argv[i][0] != '-' || argv[i][1] == '\0') {
+      return argv[i];
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -109,6 +126,13 @@ int main(int argc, char* argv[]) {
   gauss::closeMainWindowOnTermination(&Gauss);
   gauss::endProcessAfterTerminationGrace();
   Gauss.showCentred();
+  if (const char* file = fileArgument(argc, argv)) {
+    // From the event loop, as any event: an error is shown once the window is up, and start-up
+    // goes on with the tables as they were.
+    const QString path = QFile::decodeName(file);
+    QTimer::singleShot(0, &Gauss,
+                       [&Gauss, path] { gauss::dispatch([&] { Gauss.openFile(path); }); });
+  }
   QApplication::exec();
   return 0;
 }

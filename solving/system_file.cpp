@@ -474,10 +474,18 @@ int SystemLoader::perMille() const {
 
 SystemWriter::SystemWriter(const TextTable& a, const TextTable& b, std::int32_t n,
                            char decimalSeparator)
-    : a_(a),
-      b_(b),
-      n_(std::max(n, std::int32_t{0})),
-      separator_(fieldSeparator(decimalSeparator)) {}
+    : a_(a), b_(b), n_(n), separator_(fieldSeparator(decimalSeparator)) {
+  if (n < 1) {
+    throw SystemFileError("Bei " + std::to_string(n) +
+                          " Gleichungen gibt es kein Gleichungssystem zum Speichern");
+  }
+  // Every field costs a byte at least.
+  const std::uint64_t fields = static_cast<std::uint64_t>(n) * (static_cast<std::uint64_t>(n) + 1);
+  if (fields > availableMemoryBytes() / 2) {
+    throw SystemFileError("Ein System aus " + std::to_string(n) +
+                          " Gleichungen ist zu groß zum Speichern: der Speicher reicht nicht");
+  }
+}
 
 bool SystemWriter::step(std::int64_t maxRows) {
   for (std::int64_t k = std::max<std::int64_t>(maxRows, 1); k > 0 && rowsDone_ < n_; --k) {

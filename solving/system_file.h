@@ -140,6 +140,7 @@ class SystemLoader {
 // it is done.
 class SystemWriter {
  public:
+  // SystemFileError for N below 1 (no system) or a file that would not fit in memory.
   SystemWriter(const TextTable& a, const TextTable& b, std::int32_t n, char decimalSeparator);
   bool step(std::int64_t maxRows);
   int perMille() const;

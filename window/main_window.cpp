@@ -140,6 +140,7 @@ TGauss::TGauss(LocaleSettings::Source decimalPoint, QWidget* parent)
                           Qt::WindowCloseButtonHint),
       localeSettings_(core_.decimalSeparator(), std::move(decimalPoint)) {
   installAccessibilityFactory();
+  setAcceptDrops(true);
   setObjectName(QStringLiteral("Gauss"));
   errorDialog_.setMainWindow(this);
   setWindowTitle(QStringLiteral("Gaussverfahren für lineare Gleichungssysteme"));

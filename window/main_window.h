@@ -10,12 +10,16 @@
 //   click on Beispiel, then on Rechne  -> FeldX shows 3, -2 and 1
 #pragma once
 
+#include <QString>
 #include <QWidget>
+#include <functional>
 
 #include "solving/gauss_core.h"
 #include "window/locale_settings.h"
 #include "window/qt_error_dialog.h"
 
+class QDragEnterEvent;
+class QDropEvent;
 class QKeyEvent;
 class QLabel;
 class QMenu;
@@ -47,6 +51,23 @@ class TGauss : public QWidget {
   GaussCore& core() { return core_; }
   const GaussCore& core() const { return core_; }
 
+  // Systems in files (window/main_window_files.cpp, the format in solving/system_file.h).
+  // Opens `path` into the tables, setting N to its rows, as one step of undo ("Öffnen"); it is
+  // then the file that "Speichern" writes to. Reading and checking run beside the event loop,
+  // with a progress dialog when they take long; a file at fault leaves the tables as they were.
+  void openFile(const QString& path);
+  // Asks for a file to open (Ctrl+O).
+  void open();
+  // Writes the tables' N rows to the file last opened or saved, or asks as saveAs() does
+  // (Ctrl+S).
+  void save();
+  // Asks for the file to write to (Ctrl+Shift+S).
+  void saveAs();
+  // How the window asks for a file: the desktop's file dialog, unless a test puts its own.
+  enum class FileQuestion { Open, Save };
+  using FileChooser = std::function<QString(FileQuestion question, const QString& suggestion)>;
+  void setFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
+
   // Takes back the last step of the tables' history (Ctrl+Z), or does again the last one taken
   // back (Ctrl+Y, Ctrl+Shift+Z); the cell where it happened becomes current. A large step runs
   // in steps, as a large paste does.
@@ -56,6 +77,11 @@ class TGauss : public QWidget {
  private:
   // The window's own keys (window/main_window_keys.cpp): those that a focused control leaves.
   void keyPressEvent(QKeyEvent* e) override;
+  // A file dropped onto the window opens.
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
+  void saveTo(const QString& path);
+  QString askForFile(FileQuestion question, const QString& suggestion);
   // The window's entries in the grids' context menus.
   void extendGridMenu(QMenu& menu);
   void replay(bool undoing);
@@ -80,6 +106,10 @@ class TGauss : public QWidget {
   QLabel* Label2 = nullptr;
   SpeedButton* Rechne = nullptr;
   QPushButton* Beispiel = nullptr;
+
+  // The file last opened or saved, where "Speichern" writes.
+  QString currentFile_;
+  FileChooser chooseFile_;
 };
 
 // The face every text of the window uses: "MS Sans Serif" where it is installed, otherwise a

@@ -24,6 +24,9 @@ constexpr WindowCommand Commands[] = {
     {Qt::CTRL | Qt::Key_Z, &TGauss::undo},
     {Qt::CTRL | Qt::Key_Y, &TGauss::redo},
     {Qt::CTRL | Qt::SHIFT | Qt::Key_Z, &TGauss::redo},
+    {Qt::CTRL | Qt::Key_O, &TGauss::open},
+    {Qt::CTRL | Qt::Key_S, &TGauss::save},
+    {Qt::CTRL | Qt::SHIFT | Qt::Key_S, &TGauss::saveAs},
 };
 
 }  // namespace
@@ -61,6 +64,10 @@ void TGauss::extendGridMenu(QMenu& menu) {
       undoStep.has_value());
   add(named("Wiederholen", redoStep) + QStringLiteral("\tStrg+Y"), &TGauss::redo,
       redoStep.has_value());
+  menu.addSeparator();
+  add(QStringLiteral("Öffnen …\tStrg+O"), &TGauss::open, true);
+  add(QStringLiteral("Speichern\tStrg+S"), &TGauss::save, true);
+  add(QStringLiteral("Speichern unter …\tStrg+Umschalt+S"), &TGauss::saveAs, true);
 }
 
 }  // namespace gauss

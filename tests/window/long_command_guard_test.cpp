@@ -10,9 +10,12 @@
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryFile>
 #include <QTimer>
+#include <QUrl>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -86,6 +89,10 @@ class LongCommandGuardTest : public QObject, gauss::testing::MainWindowRig {
   Q_OBJECT
 
  private:
+  // A sound system file, which any way of opening it would load.
+  QTemporaryFile systemFile;
+  int fileQuestions = 0;
+
   void press(const char* name) {
     QAccessible::queryAccessibleInterface(control<QWidget>(name))
         ->actionInterface()
@@ -126,6 +133,23 @@ class LongCommandGuardTest : public QObject, gauss::testing::MainWindowRig {
            QTest::keyClick(grid("FeldA"), Qt::Key_Z, Qt::ControlModifier);
            QTest::keyClick(grid("FeldA"), Qt::Key_Y, Qt::ControlModifier);
            QTest::keyClick(grid("FeldA"), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+         }},
+        {"Strg+O, Strg+S and Strg+Umschalt+S in FeldA, and a file given to open",
+         [this] {
+           QTest::keyClick(grid("FeldA"), Qt::Key_O, Qt::ControlModifier);
+           QTest::keyClick(grid("FeldA"), Qt::Key_S, Qt::ControlModifier);
+           QTest::keyClick(grid("FeldA"), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+           // As `gauss FILE` and a drop open it: through dispatch() from the event loop.
+           dispatch([this] { window->openFile(systemFile.fileName()); });
+           QCOMPARE(fileQuestions, 0);
+         }},
+        {"a file dropped onto the window",
+         [this] {
+           QMimeData data;
+           data.setUrls({QUrl::fromLocalFile(systemFile.fileName())});
+           QDropEvent drop(QPointF(400, 300), Qt::CopyAction, &data, Qt::LeftButton, {});
+           QApplication::sendEvent(window.get(), &drop);
+           QTest::qWait(20);
          }},
         {"a context menu asked for on FeldB",
          [this] {
@@ -216,7 +240,17 @@ class LongCommandGuardTest : public QObject, gauss::testing::MainWindowRig {
  private slots:
   void initTestCase() { setApplicationTitle(); }
 
-  void init() { open(); }
+  void init() {
+    open();
+    QVERIFY(systemFile.open());
+    systemFile.write("1;2\n");
+    systemFile.flush();
+    fileQuestions = 0;
+    window->setFileChooser([this](TGauss::FileQuestion, const QString&) {
+      ++fileQuestions;
+      return systemFile.fileName();
+    });
+  }
   void cleanup() { close(); }
 
   void noWayInChangesTheStateDuringALongSolve() {
