@@ -124,7 +124,8 @@ void TGauss::openFile(const QString& path) {
     return loader->write(core_.FeldA, core_.FeldB, core_.SpinEditN, FieldsPerCall);
   };
   const LongOperationEnd end =
-      runInTimeSlices(this, QStringLiteral("Gleichungssystem wird geöffnet …"), advance,
+      runInTimeSlices(this, QStringLiteral("Gleichungssystem öffnen"),
+                      QStringLiteral("Gleichungssystem wird geöffnet …"), advance,
                       [&] { return loader ? loader->perMille() : 0; });
   if (stepOpen) {
     core_.history.commit();
@@ -177,7 +178,8 @@ void TGauss::saveTo(const QString& path) {
     return true;
   };
   const LongOperationEnd end =
-      runInTimeSlices(this, QStringLiteral("Gleichungssystem wird gespeichert …"), advance,
+      runInTimeSlices(this, QStringLiteral("Gleichungssystem speichern"),
+                      QStringLiteral("Gleichungssystem wird gespeichert …"), advance,
                       [&] { return written.valid() ? 900 : writer.perMille() * 9 / 10; });
   if (end == LongOperationEnd::Finished) {
     currentFile_ = absolute;
