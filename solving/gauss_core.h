@@ -64,6 +64,9 @@ class GaussCore {
   void FeldAKeyPress(Sender sender, char32_t& key);
 
   std::int32_t n() const { return N; }
+  // Whether the last solve command wrote its whole solution into FeldX: false from the start of
+  // a solve until it has, so also after "keine Lösung!", an error or a cancelled solve.
+  bool solutionWritten() const { return solutionWritten_; }
   DecimalSeparator& decimalSeparator() { return separator_; }
   const DecimalSeparator& decimalSeparator() const { return separator_; }
 
@@ -81,6 +84,7 @@ class GaussCore {
   ErrorDialog& errorDialog_;
   DecimalSeparator separator_;
   std::optional<std::uint64_t> memoryLimit_;
+  bool solutionWritten_ = false;
 
   std::int32_t N = 0;
   ExtendedMatrix A;

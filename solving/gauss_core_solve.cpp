@@ -18,6 +18,7 @@ std::uint64_t GaussCore::memoryLimit() const {
 }
 
 SolveJob GaussCore::beginSolve() {
+  solutionWritten_ = false;
   // A second solve would resize the arrays that the first one's workers use. dispatch() lets no
   // click through while a command holds the state; this is for a way that does not ask it.
   if (!StateLease::writesAllowed()) {
@@ -65,9 +66,11 @@ void GaussCore::endSolve(SolveJob& job) {
   if (job.error()) {
     std::rethrow_exception(job.error());
   }
+  solutionWritten_ = true;
 }
 
 void GaussCore::RechneClick(Sender /*sender*/) {
+  solutionWritten_ = false;
   if (!StateLease::writesAllowed()) {
     return;
   }

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QString>
 
+#include "window/announcer.h"
 #include "window/cell_editor.h"
 #include "window/cell_editor_accessible.h"
 #include "window/grid_accessible.h"
@@ -34,6 +35,12 @@ QAccessibleInterface* accessibleFactory(const QString& key, QObject* object) {
   if (key == QLatin1String("gauss::ErrorDialogWindow")) {
     if (auto* w = qobject_cast<QWidget*>(object)) {
       return new QAccessibleWidget(w, QAccessible::AlertMessage);
+    }
+  }
+  // Messages such as a solve's outcome are read out like a desktop notification.
+  if (key == QLatin1String("gauss::Announcer")) {
+    if (auto* w = qobject_cast<Announcer*>(object)) {
+      return new QAccessibleWidget(w, QAccessible::Notification);
     }
   }
   if (key == QLatin1String("gauss::SpinEdit")) {

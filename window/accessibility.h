@@ -7,6 +7,7 @@
 //                                 part of it, no object of its own (window/spin_edit_accessible.h)
 //   a StringGrid               -> a table of its body cells (window/grid_accessible.h)
 //   a grid's CellEditor        -> an editable text (window/cell_editor_accessible.h)
+//   the Announcer              -> a notification, read out as it appears
 #pragma once
 
 namespace gauss {

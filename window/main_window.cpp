@@ -19,8 +19,10 @@
 #include <thread>
 
 #include "solving/errors.h"
+#include "solving/solution_announcement.h"
 #include "solving/solve.h"
 #include "window/accessibility.h"
+#include "window/announcer.h"
 #include "window/error_display.h"
 #include "window/frame_extents.h"
 #include "window/long_operation.h"
@@ -209,6 +211,9 @@ TGauss::TGauss(LocaleSettings::Source decimalPoint, QWidget* parent)
   FeldB->setAccessibleName(QStringLiteral("rechte Seite b"));
   SpinEditN->setAccessibleName(QStringLiteral("Anzahl der Gleichungen"));
   Rechne->setAccessibleName(QStringLiteral("löse das Gleichungssystem"));
+  // Not the hint again (Qt would take the tooltip): what the button does and its key.
+  Rechne->setAccessibleDescription(
+      QStringLiteral("Berechnet die Lösung x und schreibt sie in die Tabelle; Taste Strg+Eingabe"));
   LabelMal->setAccessibleName(QStringLiteral("mal"));
   Label1->setAccessibleName(QStringLiteral("gleich"));
 
@@ -238,6 +243,10 @@ TGauss::TGauss(LocaleSettings::Source decimalPoint, QWidget* parent)
   FeldA->setKeyPressHandler(
       [this](char32_t& key) { dispatch([&] { core_.FeldAKeyPress(FeldA, key); }); });
 
+  // Last among the children: assistive technology lists it after the controls.
+  announcer_ = new Announcer(this);
+  bindKeys();
+
   // The first control in tab order takes the focus when the window is first activated.
   FeldA->setFocus(Qt::OtherFocusReason);
 
@@ -249,6 +258,7 @@ void TGauss::solve() {
   const std::int32_t n = core_.n();
   if (solvesInsideClick(n)) {
     core_.RechneClick(Rechne);
+    announceSolution();
     return;
   }
   // The checks and the array sizes here, so that their errors are the click's as always; the
@@ -294,6 +304,7 @@ void TGauss::solve() {
   if (end == LongOperationEnd::Finished && computed.load(std::memory_order_acquire)) {
     work.join();
     core_.endSolve(job);
+    announceSolution();
   }
   // Cancelled, or the program is ending: FeldX stays as it is, and no error is shown.
 }
@@ -337,6 +348,13 @@ void TGauss::replay(bool undoing) {
   StringGrid* grid = step->place().table == &core_.FeldB ? FeldB : FeldA;
   grid->setCurrentCell(step->place().col, step->place().row);
   grid->setFocus(Qt::OtherFocusReason);
+}
+
+void TGauss::announceSolution() {
+  // "keine Lösung!" and the errors are heard as their dialogs appear.
+  if (core_.solutionWritten()) {
+    announcer_->announce(QString::fromStdString(solutionAnnouncement(core_.FeldX, core_.n())));
+  }
 }
 
 TGauss::~TGauss() {

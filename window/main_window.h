@@ -7,7 +7,12 @@
 //   TGauss window;                     // FormCreate has run: N = 5, tables for five equations
 //   window.showCentred();
 //   typing 7 into FeldA                -> FeldA [1, 1] holds "7"
-//   click on Beispiel, then on Rechne  -> FeldX shows 3, -2 and 1
+//   click on Beispiel, then on Rechne  -> FeldX shows 3, -2 and 1; a screen reader hears
+//                                         "X1 3, X2 -2, X3 1"
+//
+// Keys that act wherever the focus is in the window (window/main_window_keys.cpp):
+//   Ctrl+Return, Ctrl+Enter     -> the solve command, as a click on Rechne
+//   Ctrl+Tab, Ctrl+Shift+Tab    -> the next / previous control in tab order, also out of FeldA
 #pragma once
 
 #include <QString>
@@ -27,6 +32,7 @@ class QPushButton;
 
 namespace gauss {
 
+class Announcer;
 class SpeedButton;
 class SpinEdit;
 class StringGrid;
@@ -92,6 +98,13 @@ class TGauss : public QWidget {
   // same command with its middle on the worker threads while the event loop goes on, the window
   // taking no input, a progress dialog after half a second and "Abbrechen" to stop it.
   void solve();
+  // Tells assistive technology what the solve just written into FeldX says.
+  void announceSolution();
+  // Binds the keys that act wherever the focus is, as shortcuts of the window.
+  void bindKeys();
+  // Ctrl+Tab: the focus to the next (previous) control in tab order, from wherever it is; out
+  // of a grid its cell editor is closed first, as leaving the grid by the mouse does.
+  void focusNeighbour(bool backwards);
 
   QtErrorDialog errorDialog_;
   GaussCore core_{errorDialog_};
@@ -106,6 +119,7 @@ class TGauss : public QWidget {
   QLabel* Label2 = nullptr;
   SpeedButton* Rechne = nullptr;
   QPushButton* Beispiel = nullptr;
+  Announcer* announcer_ = nullptr;
 
   // The file last opened or saved, where "Speichern" writes.
   QString currentFile_;

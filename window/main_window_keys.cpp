@@ -1,13 +1,22 @@
-// The main window's own commands by key and by the grids' context menus, in one table. A key
-// reaches the window only when the focused control left it: an open cell editor and the
-// selector's text box keep Ctrl+Z and Ctrl+Y for their own text, as any text box does.
+// The main window's own commands by key and by the grids' context menus, in one place. Two
+// kinds of key:
+// - keys the focused control may keep for itself (Commands, seen by keyPressEvent): an open
+//   cell editor and the selector's text box keep Ctrl+Z and Ctrl+Y for their own text, as any
+//   text box does;
+// - keys that act wherever the focus is (bindKeys(), shortcuts of the window): the solve
+//   command and the way out of a control that uses Tab itself. Each reaches its command as the
+//   mouse does, so it passes the same checks as a click (nothing while a long command holds
+//   the window, errors shown by dispatch()).
 #include <QAction>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <iterator>
 
 #include "window/error_display.h"
 #include "window/main_window.h"
+#include "window/speed_button.h"
+#include "window/string_grid.h"
 
 namespace gauss {
 
@@ -29,7 +38,49 @@ constexpr WindowCommand Commands[] = {
     {Qt::CTRL | Qt::SHIFT | Qt::Key_S, &TGauss::saveAs},
 };
 
+// A key of the whole window: active while the window is, whichever of its controls has the
+// focus; a cell editor or the selector's text does not take it for itself.
+QAction* addWindowKey(QWidget* window, const QString& name, const QKeySequence& key) {
+  auto* action = new QAction(name, window);
+  action->setObjectName(name);
+  action->setShortcut(key);
+  action->setShortcutContext(Qt::WindowShortcut);
+  window->addAction(action);
+  return action;
+}
+
 }  // namespace
+
+void TGauss::bindKeys() {
+  // Ctrl+Return is Rechne's own shortcut: a screen reader finds it as the key of the button's
+  // press action and announces it with the button. Like every button shortcut it presses
+  // Rechne visibly and then clicks it, so that it runs exactly the click's path; the focus, an
+  // open cell editor and a typed N stay where they are, as Rechne takes no focus.
+  Rechne->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+  // The keypad's Enter is the same key to the user; a button takes a single shortcut.
+  connect(
+      addWindowKey(this, QStringLiteral("RechneKeypad"), QKeySequence(Qt::CTRL | Qt::Key_Enter)),
+      &QAction::triggered, Rechne, &QAbstractButton::animateClick);
+
+  // Ctrl+Tab leaves a control that uses Tab itself, as FeldA does, to the next control in tab
+  // order. Shift+Tab arrives as Backtab; one sequence for it, or Qt finds the key twice in the
+  // action and calls it ambiguous.
+  connect(addWindowKey(this, QStringLiteral("NextControl"), QKeySequence(Qt::CTRL | Qt::Key_Tab)),
+          &QAction::triggered, this, [this] { focusNeighbour(false); });
+  connect(addWindowKey(this, QStringLiteral("PreviousControl"),
+                       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)),
+          &QAction::triggered, this, [this] { focusNeighbour(true); });
+}
+
+void TGauss::focusNeighbour(bool backwards) {
+  for (QWidget* w = focusWidget(); w != nullptr && w != this; w = w->parentWidget()) {
+    if (auto* grid = qobject_cast<StringGrid*>(w)) {
+      grid->focusNextControl(backwards);
+      return;
+    }
+  }
+  focusNextPrevChild(!backwards);
+}
 
 void TGauss::keyPressEvent(QKeyEvent* e) {
   // The keypad's flag says where a key is, not what it means.

@@ -89,6 +89,9 @@ class StringGrid : public QAbstractScrollArea {
   // The selected rectangle (the current cell alone when nothing else is selected).
   CellRange selection() const;
   bool isEditing() const;
+  // Moves the keyboard focus to the next (previous) control in tab order, closing an open cell
+  // editor first, as Tab does in a grid without goTabs and Ctrl+Tab in every grid.
+  void focusNextControl(bool backwards);
   // The open cell editor, or nullptr while browsing (for tests and accessibility).
   QWidget* cellEditor() const;
 

@@ -311,10 +311,16 @@ void StringGrid::handleMovementKey(QKeyEvent* e) {
   moveCurrent(col, row, extend);
 }
 
+void StringGrid::focusNextControl(bool backwards) {
+  // The editor closes first, so that the grid holds the focus again and the move starts from
+  // the grid's place in the tab order, not from its editor's.
+  closeEditor();
+  QAbstractScrollArea::focusNextPrevChild(!backwards);
+}
+
 void StringGrid::handleTab(bool backwards) {
   if (!options_.tabs) {
-    closeEditor();
-    QAbstractScrollArea::focusNextPrevChild(!backwards);
+    focusNextControl(backwards);
     return;
   }
   // Row by row through the body cells, round from the last to the first and back: the focus

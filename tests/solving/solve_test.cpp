@@ -122,6 +122,7 @@ TEST_F(SolveTest, ShowsRoundedSolution) {
     core.RechneClick(nullptr);
     EXPECT_EQ(shown(core.n()), c.expected);
     EXPECT_TRUE(dialog.messages.empty());
+    EXPECT_TRUE(core.solutionWritten());
   }
 }
 
@@ -134,6 +135,8 @@ TEST_F(SolveTest, SeparatorChangeTakesEffectOnTheNextSolve) {
   core.FeldB.setCell(1, 1, "2,5");
   EXPECT_THROW(core.RechneClick(nullptr), ConversionError);
   EXPECT_EQ(shown(1), Texts{"0,33333333"});
+  // What a screen reader is told of the solve: not the solution, which this one did not write.
+  EXPECT_FALSE(core.solutionWritten());
   core.FeldB.setCell(1, 1, "2.5");
   core.RechneClick(nullptr);
   EXPECT_EQ(shown(1), Texts{"0.83333333"});
@@ -200,6 +203,7 @@ TEST_F(SolveTest, EarlierResultStaysAfterKeineLoesung) {
   core.RechneClick(nullptr);
   EXPECT_EQ(dialog.messages, Texts{"keine Lösung!"});
   EXPECT_EQ(shown(3), (Texts{"3", "-2", "1"}));
+  EXPECT_FALSE(core.solutionWritten());
 }
 
 // ---------------------------------------------------------------------------------------------

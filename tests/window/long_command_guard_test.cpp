@@ -234,6 +234,27 @@ class LongCommandGuardTest : public QObject, gauss::testing::MainWindowRig {
              undo->run();
            }
          }},
+        // The window's own keys, pressed in FeldB's open editor (not where the focus is now:
+        // the progress dialog's "Abbrechen" takes Return). A shortcut clicks Rechne 100 ms later.
+        {"Strg+Eingabe",
+         [this] {
+           QTest::keyClick(grid("FeldB")->cellEditor(), Qt::Key_Return, Qt::ControlModifier);
+           QTest::qWait(150);
+         }},
+        {"Strg+Enter on the keypad",
+         [this] {
+           QTest::keyClick(grid("FeldB")->cellEditor(), Qt::Key_Enter,
+                           Qt::ControlModifier | Qt::KeypadModifier);
+           QTest::qWait(150);
+         }},
+        // Backwards through FeldX into the selector and out of it, which would set N to 10.
+        {"Strg+Umschalt+Tab three times",
+         [this] {
+           for (int i = 0; i < 3; ++i) {
+             QTest::keyClick(grid("FeldB")->cellEditor(), Qt::Key_Backtab,
+                             Qt::ControlModifier | Qt::ShiftModifier);
+           }
+         }},
     };
   }
 
