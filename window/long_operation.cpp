@@ -272,8 +272,10 @@ class LongOperation : public QObject {
         return window == dialog_.data() || window->windowType() == Qt::Popup;
       }
       if (o->isWindowType()) {
+        // While a popup is open Qt hands the input that reaches any window to the popup.
         const auto* window = static_cast<const QWindow*>(o);
-        return (dialog_ && window == dialog_->windowHandle()) || window->type() == Qt::Popup;
+        return (dialog_ && window == dialog_->windowHandle()) || window->type() == Qt::Popup ||
+               QApplication::activePopupWidget() != nullptr;
       }
     }
     return false;

@@ -34,8 +34,9 @@ PROCESSORS = 2
 PROGRESS_CAPTION = "Gleichungssystem lösen"
 
 
-def outer(program):
-    """Xvfb, then this script again inside dbus-run-session."""
+def outer(program, script=__file__):
+    """Xvfb, then `script` (this one, or another that drives the program through the bus)
+    again inside dbus-run-session, as `script --inside program`."""
     for tool in ("Xvfb", "dbus-run-session", BUS_LAUNCHER):
         if shutil.which(tool) is None and not os.access(tool, os.X_OK):
             print(f"SKIP: {tool} is not installed")
@@ -51,7 +52,7 @@ def outer(program):
         for name in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS"):
             env.pop(name, None)
         # A session of its own: its own process group, so a timeout ends all of it.
-        inner = subprocess.Popen(["dbus-run-session", "--", sys.executable, __file__, "--inside",
+        inner = subprocess.Popen(["dbus-run-session", "--", sys.executable, script, "--inside",
                                   program], env=env, start_new_session=True)
         try:
             return inner.wait(OVERALL_TIMEOUT)
@@ -210,6 +211,50 @@ def end_during_solve(application, controls, pump, check, app):
     check(status == 0, f"the program ended with status {status} on SIGTERM during a solve")
 
 
+def start_program(program):
+    """The accessibility bus of the session, then the program on it (xcb, accessibility on, a
+    German locale, PROCESSORS processors); returns both processes."""
+    launcher = subprocess.Popen([BUS_LAUNCHER, "--launch-immediately"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def bus_up():
+        r = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                            "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
+                           capture_output=True, text=True)
+        return r.returncode == 0 and "unix:" in r.stdout
+    try:
+        wait_for(bus_up, 20, "the AT-SPI bus")
+    except AssertionError:
+        stop(launcher, "at-spi-bus-launcher")
+        raise
+    env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+               QT_ACCESSIBILITY="1", LANG="de_DE.UTF-8", LC_ALL="de_DE.UTF-8")
+    processors = ",".join(str(p) for p in sorted(os.sched_getaffinity(0))[:PROCESSORS])
+    return launcher, subprocess.Popen(["taskset", "-c", processors, program], env=env)
+
+
+def program_window(pump):
+    """The program's application and main window on the bus."""
+    import pyatspi
+    desktop = pyatspi.Registry.getDesktop(0)
+
+    def gauss_app():
+        for i in range(desktop.childCount):
+            child = desktop.getChildAtIndex(i)
+            if child is not None and child.name == "gauss":
+                return child
+        return None
+    application = wait_for(gauss_app, 30, "the program on the AT-SPI bus", pump)
+    try:
+        window = wait_for(lambda: find(application, "frame",
+                                       "Gaussverfahren für lineare Gleichungssysteme"),
+                          20, "the main window", pump)
+    except AssertionError:
+        dump(application)
+        raise
+    return application, window
+
+
 def inside(program):
     import pyatspi
     from gi.repository import GLib
@@ -228,21 +273,10 @@ def inside(program):
         while context.iteration(False):
             pass
 
-    launcher = subprocess.Popen([BUS_LAUNCHER, "--launch-immediately"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    launcher = None
     app = None
     try:
-        def bus_up():
-            r = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
-                                "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
-                               capture_output=True, text=True)
-            return r.returncode == 0 and "unix:" in r.stdout
-        wait_for(bus_up, 20, "the AT-SPI bus")
-
-        env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-                   QT_ACCESSIBILITY="1", LANG="de_DE.UTF-8", LC_ALL="de_DE.UTF-8")
-        processors = ",".join(str(p) for p in sorted(os.sched_getaffinity(0))[:PROCESSORS])
-        app = subprocess.Popen(["taskset", "-c", processors, program], env=env)
+        launcher, app = start_program(program)
 
         def on_event(event):
             try:
@@ -254,22 +288,7 @@ def inside(program):
         for kind in ("object:state-changed:focused", "object:property-change:accessible-name"):
             listener.registerEventListener(on_event, kind)
 
-        desktop = pyatspi.Registry.getDesktop(0)
-
-        def gauss_app():
-            for i in range(desktop.childCount):
-                child = desktop.getChildAtIndex(i)
-                if child is not None and child.name == "gauss":
-                    return child
-            return None
-        application = wait_for(gauss_app, 30, "the program on the AT-SPI bus", pump)
-        try:
-            window = wait_for(lambda: find(application, "frame",
-                                           "Gaussverfahren für lineare Gleichungssysteme"),
-                              20, "the main window", pump)
-        except AssertionError:
-            dump(application)
-            raise
+        application, window = program_window(pump)
 
         # What a screen reader finds: role and German name of every control.
         expected = [("table", "Koeffizienten A"), ("table", "Lösung x"),

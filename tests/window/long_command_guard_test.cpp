@@ -119,8 +119,13 @@ class LongCommandGuardTest : public QObject, gauss::testing::MainWindowRig {
         {"Einfügen chosen in the open context menu of FeldA",
          [this, menu] {
            QVERIFY(menu && menu->isVisible());
+           // The keys through the window with the keyboard focus, as the display server
+           // delivers them; Qt hands them to the open popup, which can still be used.
+           QTest::keyClick(window->windowHandle(), Qt::Key_Down);
+           QTest::keyClick(window->windowHandle(), Qt::Key_Down);
            QAction* paste = menu->actions().at(1);
            QCOMPARE(paste->text(), QStringLiteral("Einfügen\tStrg+V"));
+           QCOMPARE(menu->activeAction(), paste);
            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(paste).center());
            if (menu) {
              paste->trigger();
