@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QStyleOptionSpinBox>
 #include <QStylePainter>
 #include <QTimer>
@@ -50,7 +51,7 @@ SpinEdit::SpinEdit(DimensionSelector& selector, const DecimalSeparator& separato
   // The text box's own caret and selection events name the text box, which assistive
   // technology does not see; they are told of the spin button.
   connect(lineEdit_, &QLineEdit::cursorPositionChanged, this, [this](int, int position) {
-    if (QAccessible::isActive()) {
+    if (QAccessible::isActive() && !replacingText_) {
       QAccessibleTextCursorEvent event(this, position);
       QAccessible::updateAccessibility(&event);
     }
@@ -87,7 +88,10 @@ QLineEdit* SpinEdit::lineEdit() const {
 void SpinEdit::showSelectorText() {
   const QString text = QString::fromStdString(selector_.text());
   if (lineEdit_->text() != text) {
-    // The caret goes to the end, where typing naturally continues after a replaced text.
+    // The caret goes to the end, where typing naturally continues after a replaced text. That
+    // move follows from the new text, which the value change below announces: a reader told of
+    // it would read a character of the new text first.
+    const QScopedValueRollback replacing(replacingText_, true);
     lineEdit_->setText(text);
   }
   if (QAccessible::isActive()) {

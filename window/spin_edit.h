@@ -94,6 +94,8 @@ class SpinEdit : public QWidget {
   // fills the control's full height, 22 px in the window.
   int frameInsetTop_ = 0;
   int frameInsetBottom_ = 0;
+  // While showSelectorText() puts the selector's text in.
+  bool replacingText_ = false;
 };
 
 }  // namespace gauss
