@@ -312,7 +312,7 @@ def inside(program):
         wait_for(lambda: x_table.nRows == 3, 10, "three rows in the solution table", pump)
         # Cells asked for before the solve announce their new text when it arrives.
         cells = [x_table.getAccessibleAt(r, 0) for r in range(3)]
-        check([c.name for c in cells] == ["leer"] * 3, "the solution is empty (\"leer\") before Rechne")
+        check([c.name for c in cells] == ["leer"] * 3, "the solution is empty, \"leer\", before Rechne")
         press(controls["löse das Gleichungssystem"])
         wait_for(lambda: x_table.getAccessibleAt(2, 0).name == "1", 10, "the solution", pump)
         solution = [x_table.getAccessibleAt(r, 0).name for r in range(3)]
@@ -323,10 +323,16 @@ def inside(program):
         row_headers = [x_table.getRowHeader(r).name for r in range(3)]
         print(f"Lösung x: row headers {row_headers}")
         check(row_headers == ["X1", "X2", "X3"], f"row headers {row_headers}")
-        pump()
-        renamed = {n for (t, role, n) in seen
-                   if t.startswith("object:property-change:accessible-name") and role == "table cell"}
-        check({"3", "-2", "1"} <= renamed, f"name changes seen for {sorted(renamed)}")
+        def renamed():
+            return {n for (t, role, n) in seen
+                    if t.startswith("object:property-change:accessible-name")
+                    and role == "table cell"}
+        # The events come on the bus after the texts they announce; under load, later.
+        try:
+            wait_for(lambda: {"3", "-2", "1"} <= renamed(), 10, "the name changes", pump)
+        except AssertionError:
+            pass
+        check({"3", "-2", "1"} <= renamed(), f"name changes seen for {sorted(renamed())}")
 
         a_table = feld_a.queryTable()
         print(f"Koeffizienten A: rows {a_table.nRows}, columns {a_table.nColumns}")
