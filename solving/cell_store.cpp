@@ -81,6 +81,32 @@ bool CellStore::assign(std::int32_t col, std::int32_t row, std::string&& text) {
   return text.empty() ? erase(key(col, row)) : insert(key(col, row), std::move(text));
 }
 
+std::string CellStore::exchange(std::int32_t col, std::int32_t row, std::string&& text,
+                                bool& changed) {
+  const std::uint64_t k = key(col, row);
+  if (!chunks_.empty()) {
+    const auto last = std::prev(chunks_.end());
+    Chunk& chunk = last->second;
+    if (chunk.back().key == k) {
+      std::string old(chunk.back().text.view());
+      changed = old != text;
+      if (text.empty()) {
+        // The chunk stays until its last cell goes; an undo empties it from the end.
+        chunk.pop_back();
+        if (chunk.empty()) {
+          chunks_.erase(last);
+        }
+      } else if (changed) {
+        chunk.back().text = CellText(std::move(text));
+      }
+      return old;
+    }
+  }
+  std::string old(find(col, row));
+  changed = assign(col, row, std::move(text));
+  return old;
+}
+
 bool CellStore::insert(std::uint64_t k, std::string&& text) {
   const auto single = [&] {
     Chunk chunk;

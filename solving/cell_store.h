@@ -68,6 +68,10 @@ class CellStore {
   std::string_view find(std::int32_t col, std::int32_t row) const;
   // Stores `text` (an empty one removes the cell); returns whether the text changed.
   bool assign(std::int32_t col, std::int32_t row, std::string&& text);
+  // Stores `text` as assign() does and gives back the text it replaced; `changed` tells whether
+  // the text changed. The store's very last cell, where an undone paste takes its cells back
+  // from, is found without a search.
+  std::string exchange(std::int32_t col, std::int32_t row, std::string&& text, bool& changed);
   // f(col, text) for col = col0 .. col1 in ascending order, an empty text for a cell never
   // written; the view is valid only during the call.
   template <class F>

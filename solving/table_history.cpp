@@ -251,14 +251,13 @@ bool TableHistory::Replay::step(std::int64_t maxCells) {
   const TextTable::Batch batchA(*tables[0]);
   const TextTable::Batch batchB(*tables[1]);
   std::string& log = step_.log;
-  std::string label;
   for (std::int64_t n = std::max<std::int64_t>(maxCells, 1); n > 0 && !log.empty(); --n) {
     const Trailer t = lastTrailer(log);
     const std::size_t textAt = log.size() - TrailerSize - t.length();
     TextTable& table = *tables[t.table()];
     // The text now in the cell is what the opposite replay writes back.
-    append(swapped_, t.table(), t.col, t.row, textOf(table, t.col, t.row, label));
-    table.setCell(t.col, t.row, log.substr(textAt, t.length()));
+    const std::string now = table.exchangeCell(t.col, t.row, log.substr(textAt, t.length()));
+    append(swapped_, t.table(), t.col, t.row, now);
     log.resize(textAt);
     ++cellsDone_;
   }

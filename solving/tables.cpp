@@ -67,6 +67,21 @@ void TextTable::setCell(std::int32_t col, std::int32_t row, std::string text) {
   notify({TableChange::Kind::Cells, {col, row, col, row}});
 }
 
+std::string TextTable::exchangeCell(std::int32_t col, std::int32_t row, std::string text) {
+  const bool headerLine = (row == 0 && col >= 1) || (col == 0 && row >= 1);
+  if (headerLine || writeListener_ || !StateLease::writesAllowed()) {
+    std::string old = cell(col, row);
+    setCell(col, row, std::move(text));
+    return old;
+  }
+  bool changed = false;
+  std::string old = cells_.exchange(col, row, std::move(text), changed);
+  if (changed) {
+    notify({TableChange::Kind::Cells, {col, row, col, row}});
+  }
+  return old;
+}
+
 std::string TextTable::labelText(const std::string& prefix, std::int32_t k) {
   return prefix + decimalText(k);
 }

@@ -62,6 +62,9 @@ class TextTable {
   // The stored text; empty if never written. Any 32-bit address is allowed.
   std::string cell(std::int32_t col, std::int32_t row) const;
   void setCell(std::int32_t col, std::int32_t row, std::string text);
+  // setCell that gives back the text it replaced, in one look-up (undo swaps texts this way);
+  // refused as setCell is, it changes nothing and gives back the text as it stands.
+  std::string exchangeCell(std::int32_t col, std::int32_t row, std::string text);
 
   // Calls f(col, std::string_view text) for col = col0 .. col1 in ascending order, with an
   // empty view for a cell never written. The view is valid only during the call. Const and
