@@ -310,34 +310,49 @@ class Eliminator {
     return sub * u.columns + w * c + (r - sub);
   }
 
-  // Finish and pack the pivot rows (step 2), a column at a time, because pivot row r needs the
-  // rows above it at the same column: first the panel's deferred row exchanges on the chunk's
-  // columns (nothing has read them since step 1 recorded them), then the same operations as
-  // finishPivotRowsOfB on each column. The finished entries are packed for the trailing update,
-  // as extended values and split into exact double pairs; returns whether every entry split.
+  // Finish and pack the pivot rows (step 2), a chunk of columns at a time, because pivot row r
+  // needs the rows above it at the same column: first the panel's deferred row exchanges on the
+  // chunk's columns (nothing has read them since step 1 recorded them), then the same
+  // operations as finishPivotRowsOfB on each column, sub-panel by sub-panel. The finished
+  // entries are packed for the trailing update, as extended values and split into exact double
+  // pairs; returns whether every entry split.
   bool finishAndPackPivotRows(const PanelUpdate& u, bool parallel, std::atomic<int>& faults) {
     std::atomic<bool> splitExact{true};
     forEachChunk(parallel, u.columns, 16, faults, [&](std::size_t begin, std::size_t end) {
       exchangeRows(u.first, u.trailing + begin, u.trailing + end);
-      std::array<Extended, WidePanelWidth> finished;
-      bool exact = true;
-      for (std::size_t c = begin; c < end; ++c) {
-        const std::size_t m = u.trailing + c;
-        for (std::size_t r = 0; r < u.factored; ++r) {
-          Extended* const row = a_[u.first + r];
-          Extended x = row[m];
-          for (std::size_t j = 0; j < r; ++j) {
-            x = x - row[u.first + j] * finished[j];
+      bool allExact = true;
+      for (std::size_t sub = 0; sub < u.factored; sub += PanelWidth) {
+        const std::size_t w = std::min(PanelWidth, u.factored - sub);
+        // The sub-panel's own pivot rows, each after the rows above it in the sub-panel.
+        bool exact = true;
+        for (std::size_t c = begin; c < end; ++c) {
+          const std::size_t m = u.trailing + c;
+          for (std::size_t r = sub; r < sub + w; ++r) {
+            Extended* const row = a_[u.first + r];
+            Extended x = row[m];
+            for (std::size_t j = sub; j < r; ++j) {
+              x = x - row[u.first + j] * packed_[packedIndex(u, c, j)];
+            }
+            x = reciprocals_[r] * x;
+            row[m] = x;
+            const std::size_t at = packedIndex(u, c, r);
+            packed_[at] = x;
+            exact = splitExactly(x, &split_[2 * at]) && exact;
           }
-          x = reciprocals_[r] * x;
-          row[m] = x;
-          finished[r] = x;
-          const std::size_t at = packedIndex(u, c, r);
-          packed_[at] = x;
-          exact = splitExactly(x, &split_[2 * at]) && exact;
+        }
+        allExact = allExact && exact;
+        // Their updates to the pivot rows of the later sub-panels, through the register kernel:
+        // those rows take the sub-panels in ascending order, so their entries receive the
+        // updates in ascending column order.
+        const std::size_t at = sub * u.columns + w * begin;
+        for (std::size_t r = sub + w; r < u.factored; ++r) {
+          Extended* const row = a_[u.first + r];
+          applyPanelOfWidth(w, row + u.trailing + begin, packed_.data() + at,
+                            exact ? split_.data() + 2 * at : nullptr, end - begin,
+                            row + u.first + sub, std::make_index_sequence<PanelWidth>{});
         }
       }
-      if (!exact) {
+      if (!allExact) {
         splitExact.store(false, std::memory_order_relaxed);
       }
     });
