@@ -1,5 +1,15 @@
-# Options every target of the project links: sanitizers when asked for.
+# Options every target of the project links: sanitizers when asked for, otherwise Debian's
+# hardening (what dpkg-buildflags gives with hardening=+all): a checked libc where the compiler
+# can tell buffer sizes (only with optimisation, where glibc would warn otherwise), a stack
+# protector, stack clash protection, control-flow protection, and relocations made read-only
+# and bound at start-up.
 add_library(gauss_build_options INTERFACE)
+if(NOT GAUSS_SANITIZE AND NOT GAUSS_FUZZ)
+  target_compile_options(gauss_build_options INTERFACE
+    $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2>
+    -fstack-protector-strong -fstack-clash-protection -fcf-protection)
+  target_link_options(gauss_build_options INTERFACE -Wl,-z,relro -Wl,-z,now)
+endif()
 if(GAUSS_SANITIZE)
   target_compile_options(gauss_build_options INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Debian package into a scratch directory, checks its contents and control fields,
-# unpacks it (dpkg-deb -x, so this machine's package database is left alone) and starts the
+# runs lintian and appstream-util's strict check on it, unpacks it (dpkg-deb -x, so this machine's package database is left alone) and starts the
 # unpacked program on a private Xvfb display until its window appears. Everything it creates
 # lives in the scratch directory and is removed at the end.
 #   package_test.sh <CPackConfig.cmake> <scratch-dir> <application id> <window caption>
@@ -43,7 +43,8 @@ info="$(dpkg-deb -I "$deb")"
 echo "$info" | grep -E '^ (Package|Version|Depends|Maintainer|Installed-Size):'
 depends="$(dpkg-deb -f "$deb" Depends)"
 depends_names="$(tr ',|' '\n\n' <<<"$depends" | awk '{print $1}')"
-for lib in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6; do
+# Qt's German texts of its own controls are not a library, so they are named by hand.
+for lib in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 qt6-translations-l10n; do
   grep -qxF "$lib" <<<"$depends_names" || fail "Depends lacks $lib: $depends"
 done
 [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no Maintainer field"
@@ -60,6 +61,9 @@ expected=(
   "./usr/share/metainfo/$app_id.metainfo.xml"
   "./usr/share/icons/hicolor/scalable/apps/$app_id.svg"
   ./usr/share/doc/gauss/copyright
+  ./usr/share/doc/gauss/changelog.gz
+  ./usr/share/man/man1/gauss.1.gz
+  ./usr/share/lintian/overrides/gauss
 )
 for size in 16 22 32 48 64 128; do
   expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png")
@@ -71,10 +75,30 @@ if [ "$files" != "$wanted" ]; then
   fail "the package's files are not the expected ones (< missing, > extra)"
 fi
 
+# As Debian checks a package: lintian with every tag down to the informational ones; any tag
+# it prints is a fault.
+lintian_out="$(lintian --display-info --pedantic --allow-root "$deb" 2>&1)" || true
+if [ -n "$lintian_out" ]; then
+  echo "$lintian_out" >&2
+  fail "lintian reports tags"
+fi
+echo "lintian: no tags"
+
 root="$scratch/root"
 dpkg-deb -x "$deb" "$root"
 # The unpacked tree as the desktop's software centre would read it: metadata, entry and icon.
 appstreamcli validate-tree --no-net --strict "$root" || fail "appstreamcli validate-tree"
+# appstream-util's strict mode, offline. It asks for a homepage in every case; the program has
+# none, and naming an address that does not exist would be worse, so that one demand alone is
+# let pass.
+metainfo="$root/usr/share/metainfo/$app_id.metainfo.xml"
+strict="$(appstream-util validate-strict --nonet "$metainfo" 2>&1)" || true
+problems="$(grep '•' <<<"$strict" | grep -vF '<url> is not present' || true)"
+if [ -n "$problems" ]; then
+  echo "$strict" >&2
+  fail "appstream-util validate-strict"
+fi
+echo "appstream-util validate-strict: clean but for the homepage the program does not have"
 desktop="$root/usr/share/applications/$app_id.desktop"
 wm_class="$(sed -n 's/^StartupWMClass=//p' "$desktop")"
 
