@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -32,7 +33,10 @@ struct TempFolder {
     char pattern[] = "/tmp/gauss-system-file-XXXXXX";
     path = ::mkdtemp(pattern);
   }
-  ~TempFolder() { std::system(("rm -rf '" + path + "'").c_str()); }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
   std::string file(const std::string& name) const { return path + "/" + name; }
   std::vector<std::string> names() const {
     std::vector<std::string> found;
