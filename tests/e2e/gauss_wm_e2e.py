@@ -11,7 +11,8 @@ box that a cell which is no number brings up.
 Then the long work: a pasted block of LONG_N equations and a solve of it. The solve's progress
 dialog has a caption of its own, is modal to the window manager and is centred by its frame. A
 click on the main window during the solve brings the dialog forward with the keyboard, and
-Escape then cancels the solve.
+Escape then cancels the solve; the main window's close box still ends the program during a
+solve.
 
 At Qt scale factors 2 and 1.5 the main window and "Fehler" are centred as well: the manager's
 frame is in screen pixels, the program's places in logical ones; a place is allowed to miss the
@@ -222,6 +223,26 @@ def long_work(env, window, failures):
         failures.append(str(e))
 
 
+def close_during_solve(env, window, app, failures):
+    """The main window's close box clicked while a solve runs and its dialog, modal to the
+    manager, is up: the program ends, with status 0."""
+    click(env, window, RECHNE[0], RECHNE[1])
+    wait_for(lambda: window_named(env, "^Gleichungssystem l"), 30, "the solve dialog again")
+    _, x, y, width, _ = client_place(env, window)
+    left, right, top, _ = frame_extents(env, window)
+    # openbox's close button: the title bar's last button, at its right end.
+    run(env, "xdotool", "mousemove", "--sync", str(x + width + right - 10), str(y - top // 2),
+        "click", "1")
+    try:
+        status = app.wait(10)
+    except subprocess.TimeoutExpired:
+        failures.append("the main window's close box did not end the program during a solve")
+        return
+    print(f"closed during a solve: exit status {status}")
+    if status != 0:
+        failures.append(f"closed during a solve, the program ended with status {status}")
+
+
 def session(program, scale, failures):
     """The program on a display of its own under openbox at Qt scale factor `scale`."""
     screen = (SCREEN[0], SCREEN[1]) if scale == 1 else (2560, 1600)
@@ -261,6 +282,8 @@ def session(program, scale, failures):
             wait_for(lambda: window_named(env, "^Fehler$") is None, 10, "the error dialog to close")
             check_error_box(env, window, failures)
             long_work(env, window, failures)
+            close_during_solve(env, window, app, failures)
+            return
         if app.poll() is not None:
             failures.append(f"scale {scale}: the program ended by itself with status "
                             f"{app.returncode}")
