@@ -47,7 +47,8 @@ void QtErrorDialog::showError(std::string_view message) {
   auto* text = new QLabel(QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())),
                           &dialog);
   text->setObjectName(QStringLiteral("ErrorDialogText"));
-  dialog.setAccessibleDescription(text->text());
+  // The message is this label's alone: a screen reader reads an alert's labels as it appears,
+  // and the same text given to the dialog as its description was heard a second time.
   text->setTextFormat(Qt::PlainText);
   text->setWordWrap(true);
   text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

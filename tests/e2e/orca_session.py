@@ -20,7 +20,6 @@ import json
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import time
@@ -32,15 +31,15 @@ SPEECH_DISPATCHER = "speech-dispatcher"
 ORCA_LAUNCHER = "/usr/bin/orca"
 # Orca and pyatspi belong to the system's Python, which need not be the one running the test.
 SYSTEM_PYTHON = "/usr/bin/python3"
-TOOLS = ("Xvfb", "openbox", "localedef", "dbus-daemon", "dbus-send", "xdotool", SPEECH_DISPATCHER,
-         BUS_LAUNCHER, ORCA_LAUNCHER, SYSTEM_PYTHON)
+TOOLS = ("Xvfb", "openbox", "localedef", "dbus-daemon", "dbus-send", "xdotool", "xprop",
+         SPEECH_DISPATCHER, BUS_LAUNCHER, ORCA_LAUNCHER, SYSTEM_PYTHON)
 LOCALE = "de_DE.UTF-8"
-WINDOW_TITLE = "Gaussverfahren für lineare Gleichungssysteme"
 # Orca's speech is quiet for this long: it has said what the last step made it say.
 QUIET = 0.5
 
-# Orca 43 writes "SPEECH OUTPUT: 'text'" and, after the closing quote, the voice's settings.
-SPEECH_LINE = re.compile(r"SPEECH OUTPUT: '(.*)'(\{.*\})?\s*$")
+# Orca 43 writes "SPEECH OUTPUT: 'text'" and, after the closing quote, the voice's settings as
+# {...} or, for text spoken in parts, as [{...}].
+SPEECH_LINE = re.compile(r"SPEECH OUTPUT: '(.*)'(\[?\{.*\}\]?)?\s*$")
 
 # Orca's settings for a test: speech only (no braille, no sounds), no key echo, no tutorial
 # hints, the desktop keyboard layout (where-am-I on KP_Enter, flat review of the previous,
@@ -107,6 +106,11 @@ class OrcaSession:
 
     def __exit__(self, *exc):
         for name, process in reversed(self.processes):
+            if name == "orca" and process.poll() is None:
+                # Orca takes seconds to shut down on SIGTERM; its log is written line by line
+                # and nothing else of it is kept.
+                process.kill()
+                process.wait()
             stop(process, name)
         self.processes.clear()
         if self._log is not None:
@@ -256,7 +260,7 @@ class OrcaSession:
 
     def type(self, text):
         """Types `text` character by character."""
-        subprocess.run(["xdotool", "type", "--delay", "80", text], env=self.env, timeout=60,
+        subprocess.run(["xdotool", "type", "--delay", "80", "--", text], env=self.env, timeout=60,
                        check=True)
 
     # --- what Orca says -------------------------------------------------------------------
