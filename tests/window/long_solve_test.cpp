@@ -16,6 +16,7 @@
 #include "tests/solving/error_dialog_stand_ins.h"
 #include "tests/window/grid_fixture.h"
 #include "tests/window/modal_watcher.h"
+#include "window/announcer.h"
 #include "window/error_display.h"
 #include "window/main_window.h"
 #include "window/string_grid.h"
@@ -78,10 +79,29 @@ class LongSolveTest : public QObject, gauss::testing::MainWindowRig {
   void init() { open(); }
   void cleanup() { close(); }
 
+  void largeSystemShowsTheTextsOfASolveOnOneThread_data() {
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("click on Rechne") << false;
+    QTest::newRow("Ctrl+Return in an open cell editor") << true;
+  }
   void largeSystemShowsTheTextsOfASolveOnOneThread() {
+    QFETCH(bool, byKey);
     QVERIFY(!solvesInsideClick(LargeN));
     fill(core(), LargeN);
-    clickRechne();
+    QSignalSpy said(control<Announcer>("Announcer"), &Announcer::announced);
+    if (byKey) {
+      // The key clicks Rechne: the same long command, the editor left open.
+      grid("FeldB")->setFocus();
+      QTest::keyClick(grid("FeldB"), Qt::Key_F2);
+      QTest::keyClick(grid("FeldB")->cellEditor(), Qt::Key_Return, Qt::ControlModifier);
+      QTRY_VERIFY_WITH_TIMEOUT(!core().FeldX.cell(1, 1).empty(), 60000);
+      QVERIFY(grid("FeldB")->isEditing());
+    } else {
+      clickRechne();
+    }
+    QCOMPARE(said.size(), 1);
+    QCOMPARE(said[0][0].toString(),
+             QStringLiteral("Lösung für %1 Gleichungen berechnet").arg(LargeN));
 
     SilentDialog silent;
     GaussCore reference(silent);
