@@ -82,9 +82,11 @@ std::int64_t countCrLf(std::string_view text) {
 
 }  // namespace
 
-void appendField(std::string& out, std::string_view text, char separator) {
-  const char special[] = {separator, '\n', '\r', '"', '\0'};
-  if (text.find_first_of(special) == std::string_view::npos) {
+void appendField(std::string& out, std::string_view text, char separator, bool quote) {
+  // A tab is quoted whatever the separator: a file with a tab outside quotes in its first row
+  // is read as separated by tabs.
+  const char special[] = {separator, '\t', '\n', '\r', '"', '\0'};
+  if (!quote && text.find_first_of(special) == std::string_view::npos) {
     out += text;
     return;
   }

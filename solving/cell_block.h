@@ -75,10 +75,12 @@ std::string copyBlock(const TextTable& table, const CellRange& range);
 std::string copyBlockHtml(const TextTable& table, const CellRange& range);
 
 // Appends `text` as one field of a row whose fields `separator` divides: as it stands, or in
-// double quotes with its quotes doubled where it holds the separator, a line break or a quote.
+// double quotes with its quotes doubled where it holds the separator, a tab, a line break or a
+// quote.
 //
 //   appendField(out, "1,5", ';') -> 1,5      appendField(out, "1,5", ',') -> "1,5"
-void appendField(std::string& out, std::string_view text, char separator);
+// With `quote`, in quotes whatever it holds.
+void appendField(std::string& out, std::string_view text, char separator, bool quote = false);
 
 // The fields of clipboard text, one after the other, read in place: a plain field is a view
 // into the text, only a quoted field with doubled quotes is copied (into `buffer`).

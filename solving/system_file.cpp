@@ -494,7 +494,8 @@ bool SystemWriter::step(std::int64_t maxRows) {
       if (col > 1) {
         text_ += separator_;
       }
-      appendField(text_, text, separator_);
+      // A first text that opens like a byte-order mark would be read as one without quotes.
+      appendField(text_, text, separator_, row == 1 && col == 1 && text.starts_with(ByteOrderMark));
     });
     text_ += separator_;
     b_.forEachInRow(row, 1, 1, [&](std::int32_t, std::string_view text) {

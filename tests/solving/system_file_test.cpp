@@ -146,7 +146,14 @@ INSTANTIATE_TEST_SUITE_P(
                   '.',
                   {{"2,5", " lead", "\xC3\xA4"}, {"\"x", "a;b", "\r"}},
                   "\"2,5\", lead,\xC3\xA4\n\"\"\"x\",a;b,\"\r\"\n"},
-        RoundTrip{"OneEquationOfEmptyTexts", ',', {{"", ""}}, ";\n"}),
+        RoundTrip{"OneEquationOfEmptyTexts", ',', {{"", ""}}, ";\n"},
+        // Found by fuzzing: unquoted, a tab would make the file one separated by tabs, and a
+        // first text opening with the bytes of a byte-order mark would lose them.
+        RoundTrip{"ATabIsQuotedToo", ',', {{"a\tb", "1"}}, "\"a\tb\";1\n"},
+        RoundTrip{"AFirstTextThatOpensLikeAByteOrderMark",
+                  ',',
+                  {{"\xEF\xBB\xBFx", "1"}},
+                  "\"\xEF\xBB\xBFx\";1\n"}),
     [](const ::testing::TestParamInfo<RoundTrip>& row) { return row.param.name; });
 
 // --- what reading also takes ------------------------------------------------------------
