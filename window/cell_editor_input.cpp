@@ -16,6 +16,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "window/cell_editor.h"
 #include "window/cell_text.h"
@@ -227,8 +229,22 @@ void CellEditor::mouseDoubleClickEvent(QMouseEvent* e) {
     e->accept();
     return;
   }
-  // The word under the pointer, without the blanks after it.
+  // The number under the pointer, sign, separator and exponent included (a word would end at
+  // the comma of 12,5); elsewhere the word, without the blanks after it.
   const std::size_t at = positionAt(e->position().toPoint().x());
+  // The caret position nearest the pointer lies after the character under it when the right
+  // half of that character was hit.
+  std::optional<std::pair<std::size_t, std::size_t>> number = numberAt(model_.text(), at);
+  if (!number && at > 0) {
+    number = numberAt(model_.text(), model_.charStart(at - 1));
+  }
+  if (number) {
+    selectFrom(number->first, number->second);
+    doubleClickPos_ = e->position().toPoint();
+    tripleClick_.start(QApplication::doubleClickInterval(), this);
+    e->accept();
+    return;
+  }
   const std::size_t after = at < model_.text().size() ? nextPosition(at, Step::Character) : at;
   const std::size_t start = previousPosition(after, Step::Word);
   std::size_t stop = nextPosition(start, Step::Word);

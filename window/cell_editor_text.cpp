@@ -10,7 +10,79 @@ bool isContinuation(char c) {
   return (static_cast<unsigned char>(c) & 0xC0U) == 0x80U;
 }
 
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+bool isNumberCharacter(char c) {
+  return isDigit(c) || c == ',' || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E';
+}
+
+// The end of the number that starts at `i` (before `end`), or `i` when none starts there.
+std::size_t numberEnd(std::string_view s, std::size_t i, std::size_t end) {
+  const auto digitsFrom = [&](std::size_t k) {
+    while (k < end && isDigit(s[k])) {
+      ++k;
+    }
+    return k;
+  };
+  std::size_t k = i;
+  if (k < end && (s[k] == '+' || s[k] == '-')) {
+    ++k;
+  }
+  const std::size_t integerEnd = digitsFrom(k);
+  std::size_t mantissaEnd = integerEnd;
+  if (mantissaEnd < end && (s[mantissaEnd] == ',' || s[mantissaEnd] == '.')) {
+    mantissaEnd = digitsFrom(mantissaEnd + 1);
+  }
+  // At least one digit before or after the separator.
+  if (mantissaEnd - k - (mantissaEnd > integerEnd ? 1 : 0) == 0) {
+    return i;
+  }
+  std::size_t e = mantissaEnd;
+  if (e < end && (s[e] == 'e' || s[e] == 'E')) {
+    std::size_t digits = e + 1;
+    if (digits < end && (s[digits] == '+' || s[digits] == '-')) {
+      ++digits;
+    }
+    const std::size_t exponentEnd = digitsFrom(digits);
+    if (exponentEnd > digits) {
+      return exponentEnd;
+    }
+  }
+  return mantissaEnd;
+}
+
 }  // namespace
+
+std::optional<std::pair<std::size_t, std::size_t>> numberAt(std::string_view s, std::size_t at) {
+  if (at >= s.size() || !isNumberCharacter(s[at])) {
+    return std::nullopt;
+  }
+  // The run of characters that numbers are made of, around `at`; within it the numbers are
+  // read from the run's start on, so a sign or separator belongs where the reading puts it.
+  std::size_t first = at;
+  const std::size_t low = at - std::min(at, NumberReachBytes);
+  while (first > low && isNumberCharacter(s[first - 1])) {
+    --first;
+  }
+  std::size_t last = at + 1;
+  const std::size_t high = at + std::min(s.size() - at, NumberReachBytes);
+  while (last < high && isNumberCharacter(s[last])) {
+    ++last;
+  }
+  for (std::size_t i = first; i <= at;) {
+    const std::size_t end = numberEnd(s, i, last);
+    if (end == i) {
+      ++i;
+    } else if (end > at) {
+      return std::make_pair(i, end);
+    } else {
+      i = end;
+    }
+  }
+  return std::nullopt;
+}
 
 std::size_t cutAtCharacter(std::string_view s, std::size_t pos) {
   pos = std::min(pos, s.size());

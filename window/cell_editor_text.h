@@ -12,8 +12,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace gauss {
@@ -28,6 +30,15 @@ std::size_t unitsOf(std::string_view utf8);
 // The byte offset after `units` UTF-16 units, at a character.
 //   bytesOfUnits("a€😀", 2) -> 4
 std::size_t bytesOfUnits(std::string_view utf8, std::size_t units);
+// The number that the character at byte `at` belongs to, as [first, last) byte offsets: a
+// sign, digits, one decimal separator ("," or ".", whichever the desktop uses) and an exponent
+// with its sign and digits, as a number is typed into a cell. Read from the left, so "1-2" holds
+// the numbers "1" and "-2". Nullopt where that character is part of no number (a letter, a
+// blank, an "E" without digits before it). Looks at most NumberReachBytes to either side.
+//   numberAt("x -12,5E-3 y", 4) -> {2, 10}    numberAt("12,5", 3) -> {0, 4}
+//   numberAt("a b", 0)         -> nullopt
+inline constexpr std::size_t NumberReachBytes = 4096;
+std::optional<std::pair<std::size_t, std::size_t>> numberAt(std::string_view utf8, std::size_t at);
 // Qt counts text in int; a 50 MB text fits, anything past stops at the largest int.
 inline int clampToInt(std::size_t n) {
   return static_cast<int>(std::min<std::size_t>(n, std::numeric_limits<int>::max()));

@@ -91,6 +91,8 @@ class CellEditorTest : public QObject {
 
   void behavesAsALineEdit_data();
   void behavesAsALineEdit();
+  void doubleClickSelectsTheWholeNumber_data();
+  void doubleClickSelectsTheWholeNumber();
   void undoAndRedo();
   void editedOnlyForEdits();
   void longTextScrollsWithTheCaret();
@@ -154,6 +156,41 @@ void CellEditorTest::behavesAsALineEdit() {
     QCOMPARE(shown, p.reference->text());
     QCOMPARE(cursor, std::size_t(p.reference->cursorPosition()));
     QCOMPARE(selected, p.reference->selectedText());
+  }
+}
+
+// Where a text box's word ends at the comma of 12,5, the cell editor selects the number: sign,
+// digits, separator and exponent; elsewhere a word as before.
+void CellEditorTest::doubleClickSelectsTheWholeNumber_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<int>("on");  // the character clicked, by its index
+  QTest::addColumn<QString>("selected");
+  QTest::newRow("12,5 on the 1") << "12,5" << 0 << "12,5";
+  QTest::newRow("12,5 on the 5") << "12,5" << 3 << "12,5";
+  QTest::newRow("-1,5E-3 on the E") << "-1,5E-3 x" << 4 << "-1,5E-3";
+  QTest::newRow("-1,5E-3 on the sign") << "-1,5E-3 x" << 0 << "-1,5E-3";
+  QTest::newRow("a word") << "ab cd" << 3 << "cd";
+}
+
+void CellEditorTest::doubleClickSelectsTheWholeNumber() {
+  QFETCH(QString, text);
+  QFETCH(int, on);
+  QFETCH(QString, selected);
+  // Both halves of the character, each in an editor of its own (a second double click so soon
+  // would be a triple click).
+  for (const bool rightHalf : {false, true}) {
+    Pair p;
+    QVERIFY(p.active);
+    p.editor->setFocus();
+    p.editor->setText(text.toStdString());
+    const auto xOf = [&](int index) {
+      p.editor->setCursorPosition(static_cast<std::size_t>(index));
+      return p.editor->cursorRect().x();
+    };
+    const int x = rightHalf ? xOf(on + 1) - 1 : xOf(on) + 1;
+    p.editor->home(false);
+    QTest::mouseDClick(p.editor, Qt::LeftButton, {}, QPoint(x, 10));
+    QCOMPARE(qs(p.editor->selectedText()), selected);
   }
 }
 

@@ -37,6 +37,58 @@ class CellEditorTextTest : public QObject {
     QCOMPARE(gauss::bytesOfUnits(s, static_cast<std::size_t>(units)), cut);
   }
 
+  // What a double click selects: the number the clicked character belongs to.
+  void numberAt_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("at");
+    QTest::addColumn<int>("first");  // -1: no number
+    QTest::addColumn<int>("last");
+    QTest::newRow("12,5 on the 1") << QByteArray("12,5") << 0 << 0 << 4;
+    QTest::newRow("12,5 on the comma") << QByteArray("12,5") << 2 << 0 << 4;
+    QTest::newRow("12,5 on the 5") << QByteArray("12,5") << 3 << 0 << 4;
+    QTest::newRow("-12,5E-3 on the exponent") << QByteArray("x -12,5E-3 y") << 9 << 2 << 10;
+    QTest::newRow("-12,5E-3 on the sign") << QByteArray("x -12,5E-3 y") << 2 << 2 << 10;
+    QTest::newRow("1.5 with a full stop") << QByteArray("1.5") << 1 << 0 << 3;
+    QTest::newRow("+,5") << QByteArray("+,5") << 0 << 0 << 3;
+    QTest::newRow("7, ends with its separator") << QByteArray("7, x") << 1 << 0 << 2;
+    QTest::newRow("1E without exponent digits") << QByteArray("1Ex") << 0 << 0 << 1;
+    QTest::newRow("1E on the E") << QByteArray("1Ex") << 1 << -1 << -1;
+    QTest::newRow("1-2 on the 1") << QByteArray("1-2") << 0 << 0 << 1;
+    QTest::newRow("1-2 on the minus") << QByteArray("1-2") << 1 << 1 << 3;
+    QTest::newRow("12,5,3 on the second comma") << QByteArray("12,5,3") << 4 << 4 << 6;
+    QTest::newRow("blank") << QByteArray("1 2") << 1 << -1 << -1;
+    QTest::newRow("letter") << QByteArray("abc") << 1 << -1 << -1;
+    QTest::newRow("lone sign") << QByteArray("a - b") << 2 << -1 << -1;
+    QTest::newRow("lone separator") << QByteArray("a , b") << 2 << -1 << -1;
+    QTest::newRow("past the end") << QByteArray("12") << 2 << -1 << -1;
+    QTest::newRow("after an umlaut") << QByteArray("ä3,5") << 2 << 2 << 5;
+  }
+  void numberAt() {
+    QFETCH(QByteArray, text);
+    QFETCH(int, at);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    const auto number =
+        gauss::numberAt(std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
+                        static_cast<std::size_t>(at));
+    if (first < 0) {
+      QVERIFY(!number);
+    } else {
+      QVERIFY(number);
+      QCOMPARE(number->first, static_cast<std::size_t>(first));
+      QCOMPARE(number->second, static_cast<std::size_t>(last));
+    }
+  }
+
+  // A number of 50 MB digits is not read whole for a double click.
+  void numberAtLooksNearby() {
+    const std::string digits(50'000'000, '7');
+    const auto number = gauss::numberAt(digits, 25'000'000);
+    QVERIFY(number);
+    QCOMPARE(number->first, 25'000'000 - gauss::NumberReachBytes);
+    QCOMPARE(number->second, 25'000'000 + gauss::NumberReachBytes);
+  }
+
   void typingAtTheCaretIsOneStep() {
     CellEditorText t;
     t.load("1");
