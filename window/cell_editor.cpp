@@ -51,6 +51,10 @@ CellEditor::CellEditor(QWidget* parent) : QWidget(parent) {
   setBackgroundRole(QPalette::Base);
   setFocusPolicy(Qt::StrongFocus);
   setAcceptDrops(true);
+  // The desktop's rate as it is now: a changed setting (or one that arrives after start-up)
+  // applies to an open editor at once.
+  connect(QGuiApplication::styleHints(), &QStyleHints::cursorFlashTimeChanged, this,
+          [this] { restartBlink(); });
 }
 
 CellEditor::~CellEditor() = default;
@@ -314,7 +318,7 @@ QRect CellEditor::cursorRect() const {
   shown += preedit_.left(preeditCursor_);
   const Line line(shown, font(), const_cast<CellEditor*>(this));
   const QTextLine l = line.line();
-  const int x = CellTextMargin + static_cast<int>(l.cursorToX(lengthOf(shown)));
+  const int x = CellTextMargin + qRound(l.cursorToX(lengthOf(shown)));
   return {x, CellTextMargin, 1, std::max(1, static_cast<int>(l.height()))};
 }
 
@@ -333,7 +337,7 @@ void CellEditor::paintEvent(QPaintEvent*) {
     return clampToInt(unitsOf(window.substr(0, std::clamp(pos, begin, end) - begin)));
   };
   const bool caretHere = model_.cursor() >= begin && model_.cursor() <= end;
-  int caret = caretHere ? local(model_.cursor()) : -1;
+  const int caret = caretHere ? local(model_.cursor()) : -1;
 
   QList<QTextLayout::FormatRange> formats;
   if (selectionStart() < end && selectionEnd() > begin) {
@@ -360,15 +364,17 @@ void CellEditor::paintEvent(QPaintEvent*) {
     composing.length = length;
     composing.format.setFontUnderline(true);
     formats.append(composing);
-    caret += preeditCursor_;
   }
 
   const Line line(shown, font(), this);
   const QPointF origin(CellTextMargin, CellTextMargin);
   p.setPen(pal.color(QPalette::Text));
   line.layout.draw(&p, origin, formats, QRectF(rect()));
+  // The caret is drawn on exactly the pixels that its blink repaints: drawn where the layout
+  // puts it, at a fractional x that rounds one way, and repainted as a rectangle cut the other
+  // way, it stood still at every other position.
   if (caret >= 0 && caretShown_ && hasFocus()) {
-    line.layout.drawCursor(&p, origin, caret, 1);
+    p.fillRect(cursorRect(), pal.color(QPalette::Text));
   }
 }
 

@@ -14,9 +14,13 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QtTest>
+#include <chrono>
 #include <string>
+#include <string_view>
 
+#include "tests/window/caret_blink.h"
 #include "tests/window/key_counter.h"
 #include "tests/window/modal_watcher.h"
 #include "window/accessibility.h"
@@ -94,6 +98,7 @@ class CellEditorTest : public QObject {
   void doubleClickSelectsTheWholeNumber_data();
   void doubleClickSelectsTheWholeNumber();
   void undoAndRedo();
+  void caretBlinksWhereverItStands();
   void editedOnlyForEdits();
   void longTextScrollsWithTheCaret();
   void hugeText();
@@ -223,6 +228,35 @@ void CellEditorTest::undoAndRedo() {
   QTest::keyClicks(p.editor, "x");
   QVERIFY(!p.editor->isRedoAvailable());
   QCOMPARE(p.editor->text(), "1234x");
+}
+
+// The caret blinks on the screen at every position, at the desktop's rate even when that
+// changes while the editor is open. It used to stand still at every other position: drawn at
+// its fractional x rounded, and repainted one pixel to the left of it.
+void CellEditorTest::caretBlinksWhereverItStands() {
+  using gauss::testing::blinksOnScreen;
+  using std::chrono::milliseconds;
+  QStyleHints* hints = QGuiApplication::styleHints();
+  const int desktopRate = hints->cursorFlashTime();
+  hints->setCursorFlashTime(100);
+  Pair p;
+  QVERIFY(p.active);
+  p.editor->setFocus();
+  for (const char* text : {"12,5", "-1,5E-3", "1111"}) {
+    p.editor->setText(text);
+    for (std::size_t pos = 0; pos <= std::string_view(text).size(); ++pos) {
+      p.editor->setCursorPosition(pos);
+      QVERIFY2(blinksOnScreen(p.editor, milliseconds(1000)),
+               qPrintable(QStringLiteral("%1 at %2").arg(text).arg(pos)));
+    }
+  }
+  // From a blink every 100 s to one every 50 ms, without a move of the caret.
+  hints->setCursorFlashTime(200'000);
+  p.editor->setCursorPosition(1);
+  QVERIFY(!blinksOnScreen(p.editor, milliseconds(300)));
+  hints->setCursorFlashTime(100);
+  QVERIFY(blinksOnScreen(p.editor, milliseconds(1000)));
+  hints->setCursorFlashTime(desktopRate);
 }
 
 void CellEditorTest::editedOnlyForEdits() {

@@ -5,12 +5,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QWheelEvent>
 #include <QtTest>
+#include <chrono>
 #include <limits>
 #include <utility>
 #include <vector>
 
+#include "tests/window/caret_blink.h"
 #include "tests/window/grid_fixture.h"
 #include "tests/window/modal_watcher.h"
 #include "window/cell_editor.h"
@@ -61,6 +64,8 @@ class StringGridTest : public QObject {
   void typingStoresAtOnce();
   void handlerSeesEachCharacterOnce();
   void editorOpening();
+  void caretBlinksHoweverTheEditorOpened_data();
+  void caretBlinksHoweverTheEditorOpened();
   void escapeKeepsText();
   void verticalKeysCloseAndMove_data();
   void verticalKeysCloseAndMove();
@@ -178,6 +183,36 @@ void StringGridTest::editorOpening() {
   QCOMPARE(editor->selectedText(), "1203");
   w.type("4");
   QCOMPARE(w.cell(1, 1), "4");
+}
+
+void StringGridTest::caretBlinksHoweverTheEditorOpened_data() {
+  QTest::addColumn<QString>("how");
+  QTest::newRow("typed character") << "7";
+  QTest::newRow("Enter") << "Enter";
+  QTest::newRow("F2") << "F2";
+  QTest::newRow("click on the current cell") << "click";
+}
+
+void StringGridTest::caretBlinksHoweverTheEditorOpened() {
+  QFETCH(QString, how);
+  QStyleHints* hints = QGuiApplication::styleHints();
+  const int desktopRate = hints->cursorFlashTime();
+  hints->setCursorFlashTime(100);
+  GridWindow w(coefficientTable(), FeldAOptions);
+  w.table.setCell(1, 1, "12,5");
+  if (how == "Enter") {
+    w.key(Qt::Key_Return);
+  } else if (how == "F2") {
+    w.key(Qt::Key_F2);
+  } else if (how == "click") {
+    w.click(1, 1);
+  } else {
+    w.type(how);
+  }
+  QVERIFY(w.grid->isEditing());
+  QVERIFY(w.editor()->hasFocus());
+  QVERIFY(gauss::testing::blinksOnScreen(w.editor(), std::chrono::milliseconds(1000)));
+  hints->setCursorFlashTime(desktopRate);
 }
 
 void StringGridTest::escapeKeepsText() {
