@@ -12,6 +12,7 @@
 #include <QTextLayout>
 #include <QTimerEvent>
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "solving/cell_block.h"
@@ -60,9 +61,12 @@ CellEditor::CellEditor(QWidget* parent) : QWidget(parent) {
 CellEditor::~CellEditor() = default;
 
 void CellEditor::setText(std::string text) {
-  const bool announce = QAccessible::isActive();
+  // The editor is loaded while it is hidden, as it opens; assistive technology reads it when it
+  // gets the focus. Only a text replaced while it shows is announced, as the edit it is.
+  const bool announce = QAccessible::isActive() && isVisible();
   const QString before = announce ? toQString(model_.text()) : QString();
   model_.load(std::move(text));
+  units_.reset();
   scroll_ = 0;
   preedit_.clear();
   ensureCursorVisible();
@@ -73,13 +77,43 @@ void CellEditor::setText(std::string text) {
   }
 }
 
+std::size_t CellEditor::totalUnits() const {
+  if (!units_) {
+    units_ = unitsOf(model_.text());
+  }
+  return *units_;
+}
+
+// Both conversions count from the nearer end of the text, so that the caret at the end of a
+// 50 MB text, where typing goes on, costs no walk over the text.
 std::size_t CellEditor::utf16Offset(std::size_t bytes) const {
   const std::string_view text = model_.text();
-  return unitsOf(text.substr(0, std::min(bytes, text.size())));
+  bytes = std::min(bytes, text.size());
+  if (bytes < text.size() / 2) {
+    return unitsOf(text.substr(0, bytes));
+  }
+  return totalUnits() - unitsOf(text.substr(bytes));
 }
 
 std::size_t CellEditor::byteOffset(std::size_t units) const {
-  return bytesOfUnits(model_.text(), units);
+  const std::string_view text = model_.text();
+  const std::size_t total = totalUnits();
+  if (units < total / 2) {
+    return bytesOfUnits(text, units);
+  }
+  // The first character start with at least `units` units before it, found from the end.
+  std::size_t pos = text.size();
+  std::size_t before = total;
+  while (pos > 0) {
+    const std::size_t start = model_.charStart(pos - 1);
+    const std::size_t width = static_cast<unsigned char>(text[start]) >= 0xF0U ? 2 : 1;
+    if (before - width < units) {
+      break;
+    }
+    before -= width;
+    pos = start;
+  }
+  return pos;
 }
 
 void CellEditor::setCursorPosition(std::size_t pos, bool mark) {
@@ -193,15 +227,31 @@ void CellEditor::paste(QClipboard::Mode mode) {
 
 void CellEditor::apply(std::size_t from, std::size_t to, std::string_view utf8, bool typing) {
   const bool announce = QAccessible::isActive() && (from != to || !utf8.empty());
-  const QString removedText =
-      announce ? toQString(std::string_view(model_.text()).substr(from, to - from)) : QString();
+  const std::string_view removed = std::string_view(model_.text()).substr(from, to - from);
+  const std::size_t removedUnits = unitsOf(removed);
+  const QString removedText = announce ? toQString(removed) : QString();
   const int at = announce ? clampToInt(utf16Offset(from)) : 0;
+  const std::optional<std::size_t> unitsBefore = units_;
   if (!model_.replace(from, to, utf8, typing)) {
     return;
   }
+  if (unitsBefore) {
+    units_ = *unitsBefore - removedUnits + unitsOf(utf8);
+  }
+  // What assistive technology is told costs what the change costs: the removed and the
+  // inserted piece, never the whole text.
   if (announce) {
-    QAccessibleTextUpdateEvent event(this, at, removedText, toQString(utf8));
-    QAccessible::updateAccessibility(&event);
+    const QString inserted = toQString(utf8);
+    if (removedText.isEmpty()) {
+      QAccessibleTextInsertEvent event(this, at, inserted);
+      QAccessible::updateAccessibility(&event);
+    } else if (inserted.isEmpty()) {
+      QAccessibleTextRemoveEvent event(this, at, removedText);
+      QAccessible::updateAccessibility(&event);
+    } else {
+      QAccessibleTextUpdateEvent event(this, at, removedText, inserted);
+      QAccessible::updateAccessibility(&event);
+    }
   }
   afterCaretMove();
   emit edited();
@@ -209,6 +259,7 @@ void CellEditor::apply(std::size_t from, std::size_t to, std::string_view utf8, 
 
 void CellEditor::undo() {
   if (model_.undo()) {
+    units_.reset();
     afterCaretMove();
     emit edited();
   }
@@ -216,6 +267,7 @@ void CellEditor::undo() {
 
 void CellEditor::redo() {
   if (model_.redo()) {
+    units_.reset();
     afterCaretMove();
     emit edited();
   }

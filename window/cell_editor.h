@@ -28,6 +28,7 @@
 #include <QWidget>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -84,7 +85,9 @@ class CellEditor : public QWidget {
   // The caret's rectangle in the editor; empty while the caret is scrolled out of view.
   QRect cursorRect() const;
 
-  // UTF-16 units in text()[0, bytes): the offsets Qt's text interfaces count in.
+  // UTF-16 units in text()[0, bytes): the offsets Qt's text interfaces count in. Counted from
+  // the nearer end, so that near the end of a long text (where typing goes on) they cost what
+  // lies behind the offset.
   std::size_t utf16Offset(std::size_t bytes) const;
   // The byte offset of UTF-16 offset `units`, at a character.
   std::size_t byteOffset(std::size_t units) const;
@@ -131,7 +134,11 @@ class CellEditor : public QWidget {
   void restartBlink();
   void notifyCursor() const;
 
+  // The UTF-16 units of the whole text, once counted; kept through edits.
+  std::size_t totalUnits() const;
+
   CellEditorText model_;
+  mutable std::optional<std::size_t> units_;
   std::function<void()> blockPaste_;
   std::size_t scroll_ = 0;
   QString preedit_;

@@ -19,6 +19,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import time
 
 from xvfb_session import SKIP, start_xvfb, stop, wait_for
 
@@ -120,6 +121,48 @@ def paste_into(table, pump):
     wait_for(lambda: first.getState().contains(pyatspi.STATE_FOCUSED), 10,
              f"the focus in {table.name!r}", pump)
     subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+v"], timeout=10)
+
+
+def typing_into_a_large_cell(controls, pump, check):
+    """A key typed at the end of a 2 MB cell: what the bus carries for it is the change, one
+    character inserted and the caret moved, not the cell's whole text."""
+    import pyatspi
+    big = 2_000_000
+    put_on_clipboard("1" * big)
+    b_table = controls["rechte Seite b"]
+    paste_into(b_table, pump)
+    first = b_table.queryTable().getAccessibleAt(0, 0)
+    wait_for(lambda: first.name.startswith("111"), 20, "the 2 MB cell", pump)
+    heard = []
+
+    def on_text(event):
+        data = event.any_data if isinstance(event.any_data, str) else ""
+        heard.append((event.type, event.detail1, len(data), data[:10]))
+
+    pyatspi.Registry.registerEventListener(on_text, "object:text-changed")
+    pyatspi.Registry.registerEventListener(on_text, "object:text-caret-moved")
+    try:
+        subprocess.run(["xdotool", "key", "F2"], timeout=10)
+        wait_for(lambda: any(t == "object:text-caret-moved" for (t, *_) in heard), 10,
+                 "the editor open on the 2 MB cell", pump)
+        heard.clear()
+        start = time.monotonic()
+        subprocess.run(["xdotool", "type", "2"], timeout=10)
+        wait_for(lambda: any(t.startswith("object:text-changed:insert") for (t, *_) in heard), 10,
+                 "the typed character on the bus", pump)
+        took = time.monotonic() - start
+        time.sleep(0.5)
+        pump()
+        carried = sum(n for (_, _, n, _) in heard)
+        print(f"a key at the end of a {big} byte cell: on the bus after {took:.3f} s, "
+              f"{len(heard)} events carrying {carried} characters: {heard}")
+        inserts = [(d1, data) for (t, d1, _, data) in heard if t.startswith("object:text-changed:ins")]
+        check(inserts == [(big, "2")], f"the insertion is one character at {big}: {inserts}")
+        check(carried < 100, f"the events of one key carry {carried} characters, not the text")
+        subprocess.run(["xdotool", "key", "Return"], timeout=10)
+    finally:
+        pyatspi.Registry.deregisterEventListener(on_text, "object:text-changed")
+        pyatspi.Registry.deregisterEventListener(on_text, "object:text-caret-moved")
 
 
 def progress_dialog(application):
@@ -440,6 +483,7 @@ def inside(program):
         if shutil.which("xclip") is None:
             print("SKIP: the long solve check needs xclip")
             return 1 if failures else SKIP
+        typing_into_a_large_cell(controls, pump, check)
         long_solve(application, window, controls, pump, check, app)
         check(app.poll() is None, "the program is still running")
         end_during_solve(application, controls, pump, check, app)

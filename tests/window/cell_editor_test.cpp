@@ -25,6 +25,7 @@
 #include "tests/window/modal_watcher.h"
 #include "window/accessibility.h"
 #include "window/cell_editor.h"
+#include "window/cell_editor_text.h"
 #include "window/cell_text.h"
 
 using gauss::CellEditor;
@@ -106,6 +107,7 @@ class CellEditorTest : public QObject {
   void clipboard();
   void contextMenu();
   void accessibleText();
+  void offsetsAgreeFromBothEnds();
 };
 
 void CellEditorTest::behavesAsALineEdit_data() {
@@ -469,6 +471,35 @@ void CellEditorTest::accessibleText() {
   editable->deleteText(3, 4);
   QCOMPARE(qs(p.editor->text()), QString::fromUtf8("b😀ä"));
   QCOMPARE(edited.count(), 3);
+}
+
+// The offsets of Qt's text interfaces are counted from the nearer end of the text; they must
+// be those counted from the start, after edits too (the whole text's count is kept through
+// them).
+void CellEditorTest::offsetsAgreeFromBothEnds() {
+  Pair p;
+  p.editor->setText(
+      "a\xF0\x9F\x98\x80\xC3\xA4"
+      "bc\xE2\x82\xAC\xF0\x9F\x98\x80");  // a😀äbc€😀
+  const auto check = [&p] {
+    const std::string& text = p.editor->text();
+    for (std::size_t b = 0; b <= text.size(); ++b) {
+      QCOMPARE(p.editor->utf16Offset(b), gauss::unitsOf(std::string_view(text).substr(0, b)));
+    }
+    for (std::size_t u = 0; u <= gauss::unitsOf(text) + 1; ++u) {
+      QCOMPARE(p.editor->byteOffset(u), gauss::bytesOfUnits(text, u));
+    }
+  };
+  check();
+  p.editor->end(false);
+  p.editor->insert("\xC3\xB6\xF0\x9F\x98\x80");  // ö😀 typed at the end
+  check();
+  p.editor->backspace();
+  p.editor->home(false);
+  p.editor->del();
+  check();
+  p.editor->undo();
+  check();
 }
 
 QTEST_MAIN(CellEditorTest)
