@@ -45,6 +45,18 @@ class SolveTest : public ::testing::Test {
   }
 
   void setDimension(std::int64_t n) { core.SpinEditN.setText(std::to_string(n)); }
+  // n equations with 4 on the diagonal and 0,5 elsewhere, right side 1, on a comma desktop:
+  // 3.5 times the identity plus 0.5 in every entry, which is regular for every n.
+  void loadDominantSystem(std::int32_t n) {
+    core.decimalSeparator().set(',');
+    setDimension(n);
+    for (std::int32_t r = 1; r <= n; ++r) {
+      for (std::int32_t c = 1; c <= n; ++c) {
+        core.FeldA.setCell(c, r, r == c ? "4" : "0,5");
+      }
+      core.FeldB.setCell(1, r, "1");
+    }
+  }
 
   void load(const System& system, char separator) {
     core.decimalSeparator().set(separator);
@@ -247,14 +259,7 @@ TEST_F(SolveTest, ThreadedConversionReportsTheFirstUnreadableCellInReadingOrder)
   // order; the cell reported is still the first in reading order.
   const std::int32_t n = SynchronousSolveLimit + 20;
   ASSERT_GT(workersFor(n), 1) << "this machine has one core; the threaded path is not reached";
-  core.decimalSeparator().set(',');
-  setDimension(n);
-  for (std::int32_t r = 1; r <= n; ++r) {
-    for (std::int32_t c = 1; c <= n; ++c) {
-      core.FeldA.setCell(c, r, r == c ? "4" : "0,5");
-    }
-    core.FeldB.setCell(1, r, "1");
-  }
+  loadDominantSystem(n);
   core.FeldB.setCell(1, 2, "in B");
   core.FeldA.setCell(5, n, "last row");
   core.FeldA.setCell(n, 150, "row 150, last column");
@@ -273,14 +278,7 @@ TEST_F(SolveTest, ProgressCountsTheConversionThenTheElimination) {
   // A threaded solve reports every converted row and every eliminated column; the progress
   // moves from 0 through the conversion's share to the end.
   const std::int32_t n = SynchronousSolveLimit + 20;
-  core.decimalSeparator().set(',');
-  setDimension(n);
-  for (std::int32_t r = 1; r <= n; ++r) {
-    for (std::int32_t c = 1; c <= n; ++c) {
-      core.FeldA.setCell(c, r, r == c ? "4" : "0,5");
-    }
-    core.FeldB.setCell(1, r, "1");
-  }
+  loadDominantSystem(n);
   SolveJob job = core.beginSolve();
   EliminationMonitor monitor;
   EXPECT_EQ(solveProgress(monitor, n), 0);
