@@ -14,6 +14,7 @@ solve is ended by SIGTERM, as when the session ends: the program must exit with 
 Every step has a timeout; everything started is ended. Exit status 0 on success, 1 on a failed
 check, 77 (skipped) when Xvfb, D-Bus, the AT-SPI bus, pyatspi, xdotool or xclip are missing.
 """
+import contextlib
 import os
 import shutil
 import signal
@@ -276,6 +277,17 @@ def start_program(program):
     return launcher, subprocess.Popen(["taskset", "-c", processors, program], env=env)
 
 
+@contextlib.contextmanager
+def program_session(program):
+    """start_program() for a `with` block: both processes are ended when it is left."""
+    launcher, app = start_program(program)
+    try:
+        yield app
+    finally:
+        stop(app, "gauss")
+        stop(launcher, "at-spi-bus-launcher")
+
+
 def program_window(pump):
     """The program's application and main window on the bus."""
     import pyatspi
@@ -496,14 +508,16 @@ def inside(program):
     return 1 if failures else 0
 
 
-def main():
+def script_main(inside_session, script, usage):
+    """A script's command line: `script program` starts the session, in which `script --inside
+    program` runs `inside_session(program)`."""
     if len(sys.argv) == 3 and sys.argv[1] == "--inside":
-        return inside(sys.argv[2])
+        return inside_session(sys.argv[2])
     if len(sys.argv) != 2:
-        print(__doc__)
+        print(usage)
         return 2
-    return outer(sys.argv[1])
+    return outer(sys.argv[1], script)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(script_main(inside, __file__, __doc__))
