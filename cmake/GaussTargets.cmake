@@ -15,6 +15,10 @@ if(GAUSS_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(gauss_build_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(GAUSS_SANITIZE_THREAD)
+  target_compile_options(gauss_build_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(gauss_build_options INTERFACE -fsanitize=thread)
+endif()
 if(GAUSS_FUZZ)
   # The library itself carries the coverage the fuzzer steers by, not only the fuzz target.
   target_compile_options(gauss_build_options INTERFACE
