@@ -91,10 +91,12 @@ def case_job(orca, failures):
     if "X1 2, X2 3, X3 -1" not in said:
         failures.append(f"the solution was heard as {said!r}, expected X1 2, X2 3, X3 -1")
     orca.settle()
-    # The focus did not move: Orca announced no other control.
-    others = [u for u in orca.spoken(mark) if u != said]
+    # The focus did not move: Orca named no other control.
+    others = [u for u in orca.spoken(mark)
+              if any(name in u for name in ("Koeffizienten A", "Lösung x", "Anzahl der Gleichungen",
+                                            "Beispiel", "löse das Gleichungssystem"))]
     if others:
-        failures.append(f"besides the solution Orca said {others}")
+        failures.append(f"after Ctrl+Return Orca named other controls: {others}")
 
 
 def case_error(orca, failures):

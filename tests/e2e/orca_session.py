@@ -34,8 +34,9 @@ SYSTEM_PYTHON = "/usr/bin/python3"
 TOOLS = ("Xvfb", "openbox", "localedef", "dbus-daemon", "dbus-send", "xdotool", "xprop",
          SPEECH_DISPATCHER, BUS_LAUNCHER, ORCA_LAUNCHER, SYSTEM_PYTHON)
 LOCALE = "de_DE.UTF-8"
-# Orca's speech is quiet for this long: it has said what the last step made it say.
-QUIET = 0.5
+# Orca's speech is quiet for this long: it has said what the last step made it say. Generous, as
+# a loaded machine delays Orca's events.
+QUIET = 1.0
 
 # Orca 43 writes "SPEECH OUTPUT: 'text'" and, after the closing quote, the voice's settings as
 # {...} or, for text spoken in parts, as [{...}].
