@@ -373,6 +373,11 @@ void GridAccessible::announceCurrentCell() const {
 
 void GridAccessible::announceCells(std::int32_t col0, std::int32_t row0, std::int32_t col1,
                                    std::int32_t row1) const {
+  // Without a listener on the bus the events go nowhere; a command that writes cell after cell
+  // (a solve's solution) pays nothing for them then.
+  if (!QAccessible::isActive()) {
+    return;
+  }
   // Only the cells an assistive technology holds can have been read: the cached ones, however
   // large the changed rectangle.
   std::vector<QAccessible::Id> changed;

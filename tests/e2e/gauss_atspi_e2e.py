@@ -255,9 +255,11 @@ def end_during_solve(application, controls, pump, check, app):
     check(status == 0, f"the program ended with status {status} on SIGTERM during a solve")
 
 
-def start_program(program):
+def start_program(program, listen=None):
     """The accessibility bus of the session, then the program on it (xcb, accessibility on, a
-    German locale, PROCESSORS processors); returns both processes."""
+    German locale, PROCESSORS processors); returns both processes. `listen` registers the
+    test's event listeners on the bus before the program starts: the program asks once which
+    events are listened to, and one registered while it starts may reach it never."""
     launcher = subprocess.Popen([BUS_LAUNCHER, "--launch-immediately"],
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
@@ -271,6 +273,8 @@ def start_program(program):
     except AssertionError:
         stop(launcher, "at-spi-bus-launcher")
         raise
+    if listen is not None:
+        listen()
     env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                QT_ACCESSIBILITY="1", LANG="de_DE.UTF-8", LC_ALL="de_DE.UTF-8")
     processors = ",".join(str(p) for p in sorted(os.sched_getaffinity(0))[:PROCESSORS])
@@ -331,17 +335,17 @@ def inside(program):
     launcher = None
     app = None
     try:
-        launcher, app = start_program(program)
-
         def on_event(event):
             try:
                 seen.append((event.type, event.source.getRoleName(), event.source.name))
             except Exception:  # the source may be gone already
                 seen.append((event.type, None, None))
 
-        listener = pyatspi.Registry
-        for kind in ("object:state-changed:focused", "object:property-change:accessible-name"):
-            listener.registerEventListener(on_event, kind)
+        def listen():
+            for kind in ("object:state-changed:focused", "object:property-change:accessible-name"):
+                pyatspi.Registry.registerEventListener(on_event, kind)
+
+        launcher, app = start_program(program, listen)
 
         application, window = program_window(pump)
 
