@@ -101,6 +101,11 @@ fi
 echo "appstream-util validate-strict: clean but for the homepage the program does not have"
 desktop="$root/usr/share/applications/$app_id.desktop"
 wm_class="$(sed -n 's/^StartupWMClass=//p' "$desktop")"
+# A launcher hides the entry when TryExec names no program on the path, and a field code there
+# is taken as part of the name; Exec hands the opened file on.
+try_exec="$(sed -n 's/^TryExec=//p' "$desktop")"
+[ "$try_exec" = "gauss" ] || fail "TryExec=$try_exec is not the bare program name"
+grep -qx 'Exec=gauss %f' "$desktop" || fail "Exec does not take a file"
 
 # A display of our own: Xvfb picks a free number and writes it to descriptor 3.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" \
