@@ -245,8 +245,15 @@ TEST(TextTableStore, ManyCellsInEveryOrderMatchTheNaiveModel) {
 
   TextTable table(Cols, Rows);
   NaiveTable naive(Cols, Rows);
+  // Every other write exchanges the text, as undo does, and must give back the one it replaced.
+  bool exchange = false;
   const auto write = [&](std::int32_t c, std::int32_t r, const std::string& text) {
-    table.setCell(c, r, text);
+    exchange = !exchange;
+    if (exchange) {
+      ASSERT_EQ(table.exchangeCell(c, r, text), naive.cell(c, r)) << c << "," << r;
+    } else {
+      table.setCell(c, r, text);
+    }
     naive.setCell(c, r, text);
   };
   const auto compare = [&](const std::string& phase) {
@@ -293,6 +300,19 @@ TEST(TextTableStore, ManyCellsInEveryOrderMatchTheNaiveModel) {
     write(c, r, "");
   }
   compare("far cells cleared");
+  // Written in order and cleared from the end, as a paste and its undo: the store's last cell
+  // each time.
+  for (std::int32_t r = 10; r <= 20; ++r) {
+    for (std::int32_t c = 1; c <= 250; ++c) {
+      write(c, r, someText() + "p");
+    }
+  }
+  for (std::int32_t r = 20; r >= 10; --r) {
+    for (std::int32_t c = 250; c >= 1; --c) {
+      write(c, r, r % 2 == 0 ? "" : "kept");
+    }
+  }
+  compare("a block taken back from its end");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -371,8 +391,10 @@ TEST(TextTableNotifications, WhatTheViewIsTold) {
   rec.attach(t);
 
   t.setCell(2, 3, "7");
-  t.setCell(2, 3, "7");  // same text: nothing changed
-  t.setColCount(6);      // equal count: nothing
+  t.setCell(2, 3, "7");                       // same text: nothing changed
+  EXPECT_EQ(t.exchangeCell(2, 3, "7"), "7");  // nor by an exchange, the last cell's or another's
+  EXPECT_EQ(t.exchangeCell(1, 1, ""), "");
+  t.setColCount(6);  // equal count: nothing
   t.setColCount(8);
   t.setRowCount(1);  // gives the header row up
   t.setRowCount(0);  // 1 already, header already gone: nothing changed
