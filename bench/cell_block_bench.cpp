@@ -1,6 +1,6 @@
 // A spreadsheet block of 1000 x 1000 cells pasted into the coefficient table and copied out
-// again: the whole paste, split and store included, must stay well under a second, and the
-// view is told once.
+// again, as plain text and as an HTML table: the whole paste, split and store included, must
+// stay well under a second, and the view is told once.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -65,5 +65,17 @@ void BM_CopyBlock1000x1000(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * BlockSide * BlockSide);
 }
 BENCHMARK(BM_CopyBlock1000x1000)->Unit(benchmark::kMillisecond);
+
+// The HTML table that a copy offers beside the plain text, against the plain copy above as the
+// anchor of the same run.
+void BM_CopyBlockHtml1000x1000(benchmark::State& state) {
+  gauss::TextTable table = coefficientTable();
+  gauss::pasteBlock(table, 1, 1, spreadsheetBlock());
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(gauss::copyBlockHtml(table, {1, 1, BlockSide, BlockSide}));
+  }
+  state.SetItemsProcessed(state.iterations() * BlockSide * BlockSide);
+}
+BENCHMARK(BM_CopyBlockHtml1000x1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
