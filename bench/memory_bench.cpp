@@ -1,5 +1,6 @@
-// The memory of a large system: a 2000 x 2000 block and its right-hand side pasted into FeldA
-// and FeldB from clipboard text, then the whole solve command. A program of its own, so that
+// The memory of a large system: a 2000 x 2000 and a 4000 x 4000 block and its right-hand side
+// pasted into FeldA and FeldB from clipboard text held as the window's toolkit hands it over
+// (UTF-16), then the whole solve command. A program of its own, so that
 // its peak resident size (VmHWM) is this case's alone. The anchor is what the command's arrays
 // need by themselves, arrayBytes(N). Reported:
 //   store_bytes_per_cell   heap the pasted cells take, per cell (bench/cell_store_bench.cpp
@@ -9,14 +10,18 @@
 //   solve_peak_MB          peak resident size during RechneClick alone
 //   arrays_MB              arrayBytes(N)
 //   ratio_to_arrays        solve_peak_MB / arrays_MB
+//   growth_to_arrays       (the larger peak - start_rss_MB) / arrays_MB: what the system adds
+//                          to the empty program (goal: at most 2)
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "solving/cell_block.h"
 #include "solving/gauss_core.h"
@@ -75,6 +80,18 @@ std::string coefficientText(std::int32_t n) {
   return text;
 }
 
+// The text as the clipboard hands it over: UTF-16. It is ASCII, so each unit is one byte of
+// UTF-8, and the narrowing below is the conversion.
+std::u16string asClipboardText(const std::string& text) {
+  return {text.begin(), text.end()};
+}
+
+void appendAscii(std::u16string_view piece, std::string& out) {
+  for (const char16_t c : piece) {
+    out += static_cast<char>(c);
+  }
+}
+
 std::string rightHandSideText(std::int32_t n) {
   std::string text;
   for (std::int32_t r = 1; r <= n; ++r) {
@@ -89,6 +106,13 @@ void BM_PastedSystemThroughSolve(benchmark::State& state) {
   installFloatingPointEnvironment();
   const auto n = static_cast<std::int32_t>(state.range(0));
   for (auto _ : state) {
+    // What an earlier run left to the allocator goes back to the system, and the peak starts
+    // from here.
+    malloc_trim(0);
+    if (!resetPeak()) {
+      state.SkipWithError("the peak resident size cannot be reset");
+      return;
+    }
     const double startRss = statusBytes("VmRSS");
     SilentDialog dialog;
     GaussCore core(dialog);
@@ -97,11 +121,11 @@ void BM_PastedSystemThroughSolve(benchmark::State& state) {
     core.SpinEditN.setText(std::to_string(n));
     double cellBytes = 0;
     {
-      const std::string a = coefficientText(n);
-      const std::string b = rightHandSideText(n);
+      const std::u16string a = asClipboardText(coefficientText(n));
+      const std::u16string b = asClipboardText(rightHandSideText(n));
       const std::size_t before = heapInUse();
-      pasteBlock(core.FeldA, 1, 1, a);
-      pasteBlock(core.FeldB, 1, 1, b);
+      pasteBlock(core.FeldA, 1, 1, a, appendAscii);
+      pasteBlock(core.FeldB, 1, 1, b, appendAscii);
       cellBytes = static_cast<double>(heapInUse() - before);
     }
     const double pastePeak = statusBytes("VmHWM");
@@ -123,11 +147,14 @@ void BM_PastedSystemThroughSolve(benchmark::State& state) {
     state.counters["solve_peak_MB"] = solvePeak / MB;
     state.counters["arrays_MB"] = arrays / MB;
     state.counters["ratio_to_arrays"] = solvePeak / arrays;
+    state.counters["growth_to_arrays"] = (std::max(pastePeak, solvePeak) - startRss) / arrays;
   }
 }
-// Once: a second run's paste would start from the first one's peak.
+// Once each: a second run's paste would start from the first one's cells. Run one size per
+// process (--benchmark_filter=/4000) for figures free of what the other left.
 BENCHMARK(BM_PastedSystemThroughSolve)
     ->Arg(2000)
+    ->Arg(4000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -12,8 +12,10 @@ namespace {
 constexpr std::int64_t LastAddress = std::numeric_limits<std::int32_t>::max();
 
 // A spreadsheet ends its block with a line break; a lone break is no row at all.
-bool holdsNoRow(std::string_view text) {
-  return text.empty() || text == "\n" || text == "\r" || text == "\r\n";
+template <class Char>
+bool holdsNoRow(std::basic_string_view<Char> text) {
+  return text.empty() || (text.size() == 1 && (text[0] == Char('\n') || text[0] == Char('\r'))) ||
+         (text.size() == 2 && text[0] == Char('\r') && text[1] == Char('\n'));
 }
 
 // The length of the line break at `i` (CRLF, LF or CR alone), or 0 where none starts.
@@ -71,13 +73,55 @@ StructureCounts countStructure(std::string_view text) {
 
 // How many CRs stand before an LF: each such pair is one line break, not two. Only the CRs are
 // visited, so a text of LF breaks costs nothing here.
-std::int64_t countCrLf(std::string_view text) {
+template <class Char>
+std::int64_t countCrLf(std::basic_string_view<Char> text) {
   std::int64_t pairs = 0;
-  for (std::size_t cr = text.find('\r'); cr != std::string_view::npos;
-       cr = text.find('\r', cr + 1)) {
-    pairs += cr + 1 < text.size() && text[cr + 1] == '\n';
+  for (std::size_t cr = text.find(Char('\r')); cr != std::basic_string_view<Char>::npos;
+       cr = text.find(Char('\r'), cr + 1)) {
+    pairs += cr + 1 < text.size() && text[cr + 1] == Char('\n');
   }
   return pairs;
+}
+
+// The same count over UTF-16 text, where each structure character is one unit.
+StructureCounts countStructure(std::u16string_view text) {
+  StructureCounts counts;
+  for (const char16_t c : text) {
+    counts.tabs += c == u'\t';
+    counts.lineFeeds += c == u'\n';
+    counts.carriageReturns += c == u'\r';
+    counts.quotes += c == u'"';
+  }
+  return counts;
+}
+
+// The rows and cells of a text without quotes, where every tab and every line break is
+// structure.
+template <class Char>
+void countUnquoted(std::basic_string_view<Char> all, const StructureCounts& counts,
+                   std::int64_t& rows, std::int64_t& cells) {
+  if (holdsNoRow(all)) {
+    return;
+  }
+  const std::int64_t lineBreaks = counts.lineFeeds + counts.carriageReturns -
+                                  (counts.carriageReturns == 0 ? 0 : countCrLf(all));
+  const bool closed = all.ends_with(Char('\n')) || all.ends_with(Char('\r'));
+  rows = lineBreaks + (closed ? 0 : 1);
+  cells = counts.tabs + rows;
+}
+
+// Where the piece of `text` that starts at `from` ends: after the first line break at least
+// PasteUtf16PieceChars on (a CR directly before an LF stays with it), or at the text's end.
+std::size_t pieceEnd(std::u16string_view text, std::size_t from) {
+  if (text.size() - from <= PasteUtf16PieceChars) {
+    return text.size();
+  }
+  for (std::size_t i = from + PasteUtf16PieceChars; i < text.size(); ++i) {
+    if (text[i] == u'\n' || (text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n'))) {
+      return i + 1;
+    }
+  }
+  return text.size();
 }
 
 }  // namespace
@@ -309,18 +353,38 @@ std::vector<std::vector<std::string>> splitBlock(std::string_view text) {
 }
 
 BlockPaster::BlockPaster(TextTable& table, std::int32_t col, std::int32_t row, std::string text)
-    : table_(table), col_(col), row_(row), text_(std::move(text)), reader_(text_) {
-  const std::string_view all = text_;
+    : table_(table), col_(col), row_(row), text_(std::move(text)), reading_(text_), reader_(text_) {
+  countWhole();
+}
+
+BlockPaster::BlockPaster(TextTable& table, std::int32_t col, std::int32_t row,
+                         std::string_view text, Viewed)
+    : table_(table), col_(col), row_(row), reading_(text), reader_(text) {
+  countWhole();
+}
+
+BlockPaster::BlockPaster(TextTable& table, std::int32_t col, std::int32_t row,
+                         std::u16string_view text, Utf8Encoder encode)
+    : table_(table), col_(col), row_(row), reader_(std::string_view{}), encode_(std::move(encode)) {
+  const StructureCounts counts = countStructure(text);
+  if (counts.quotes != 0) {
+    // A quoted cell may hold line breaks, so a piece could not end at any of them.
+    encode_(text, text_);
+    reading_ = text_;
+    reader_ = BlockReader(reading_);
+    countWhole();
+    return;
+  }
+  countUnquoted(text, counts, rowCount_, cellCount_);
+  source_ = text;
+  done_ = rowCount_ == 0;
+}
+
+void BlockPaster::countWhole() {
+  const std::string_view all = reading_;
   const StructureCounts counts = countStructure(all);
   if (counts.quotes == 0) {
-    // Without quotes every tab and every line break is structure.
-    if (!holdsNoRow(all)) {
-      const std::int64_t lineBreaks = counts.lineFeeds + counts.carriageReturns -
-                                      (counts.carriageReturns == 0 ? 0 : countCrLf(all));
-      const bool closed = all.ends_with('\n') || all.ends_with('\r');
-      rowCount_ = lineBreaks + (closed ? 0 : 1);
-      cellCount_ = counts.tabs + rowCount_;
-    }
+    countUnquoted(all, counts, rowCount_, cellCount_);
   } else {
     BlockReader counter(all);
     while (const auto field = counter.next(nullptr)) {
@@ -333,6 +397,30 @@ BlockPaster::BlockPaster(TextTable& table, std::int32_t col, std::int32_t row, s
   done_ = rowCount_ == 0;
 }
 
+std::optional<BlockReader::Field> BlockPaster::nextField() {
+  for (;;) {
+    if (emptyRowPending_) {
+      emptyRowPending_ = false;
+      return BlockReader::Field{std::string_view{}, true};
+    }
+    if (auto field = reader_.next(&buffer_)) {
+      return field;
+    }
+    if (sourceRead_ == source_.size()) {
+      return std::nullopt;
+    }
+    const std::size_t end = pieceEnd(source_, sourceRead_);
+    text_.clear();
+    encode_(source_.substr(sourceRead_, end - sourceRead_), text_);
+    sourceRead_ = end;
+    reading_ = text_;
+    reader_ = BlockReader(reading_);
+    // Every piece but the last ends with a line break, and one that is a line break alone is
+    // an empty row here (only the whole text's lone break is no row).
+    emptyRowPending_ = holdsNoRow(reading_) && !reading_.empty();
+  }
+}
+
 bool BlockPaster::step(std::int64_t maxCells) {
   if (done_) {
     return true;
@@ -341,7 +429,7 @@ bool BlockPaster::step(std::int64_t maxCells) {
   const TextTable::Batch batch(table_);
   for (std::int64_t n = std::max<std::int64_t>(maxCells, 1); n > 0; --n) {
     const std::int64_t targetRow = std::int64_t{row_} + rowsDone_;
-    const auto field = reader_.next(&buffer_);
+    const auto field = nextField();
     if (!field) {
       done_ = true;
       break;
@@ -378,7 +466,16 @@ std::optional<CellRange> pasteBlock(TextTable& table, std::int32_t col, std::int
                                     std::string_view text) {
   // One notification for the whole block: the view repaints once.
   const TextTable::Batch batch(table);
-  BlockPaster paster(table, col, row, std::string(text));
+  BlockPaster paster(table, col, row, text, BlockPaster::Viewed{});
+  while (!paster.step(std::numeric_limits<std::int64_t>::max())) {
+  }
+  return paster.written();
+}
+
+std::optional<CellRange> pasteBlock(TextTable& table, std::int32_t col, std::int32_t row,
+                                    std::u16string_view text, const Utf8Encoder& encode) {
+  const TextTable::Batch batch(table);
+  BlockPaster paster(table, col, row, text, encode);
   while (!paster.step(std::numeric_limits<std::int64_t>::max())) {
   }
   return paster.written();

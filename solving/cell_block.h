@@ -26,6 +26,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -127,6 +128,15 @@ constexpr bool pastesInsideKeyPress(std::int64_t length) {
   return length <= SynchronousPasteLength;
 }
 
+// Appends the UTF-8 form of a piece of UTF-16 text to `out`. The window passes its toolkit's
+// conversion, so that a paste in pieces writes the bytes a conversion of the whole text would.
+using Utf8Encoder = std::function<void(std::u16string_view piece, std::string& out)>;
+
+// A paste of UTF-16 text (what the clipboard hands over) reads it in pieces of about this many
+// characters, each converted to UTF-8 when it is reached: the text is never held twice. A piece
+// ends after a line break, so no row, and no character, is cut in two.
+constexpr std::size_t PasteUtf16PieceChars = 64 * 1024;
+
 // Writes a block in steps, so that a window can keep its event loop going between them: a
 // 2000 x 2000 block (11.6 MB of text) takes some 300 ms in all.
 //
@@ -140,6 +150,11 @@ class BlockPaster {
  public:
   // Counts the block's rows and cells (a quick pass over the text, nothing is written yet).
   BlockPaster(TextTable& table, std::int32_t col, std::int32_t row, std::string text);
+  // The same for UTF-16 text, which must outlive the paster unchanged; it is converted with
+  // `encode` a piece at a time as the steps reach it. A text with double quotes, whose quoted
+  // cells may hold line breaks, is converted whole instead.
+  BlockPaster(TextTable& table, std::int32_t col, std::int32_t row, std::u16string_view text,
+              Utf8Encoder encode);
   // The reader looks into the paster's own copy of the text, which must stay where it is.
   BlockPaster(const BlockPaster&) = delete;
   BlockPaster& operator=(const BlockPaster&) = delete;
@@ -157,11 +172,25 @@ class BlockPaster {
   const std::optional<CellRange>& written() const { return written_; }
 
  private:
+  friend std::optional<CellRange> pasteBlock(TextTable&, std::int32_t, std::int32_t,
+                                             std::string_view);
+  struct Viewed {};
+  // Reads `text` where it lies; it must outlive the paster.
+  BlockPaster(TextTable& table, std::int32_t col, std::int32_t row, std::string_view text, Viewed);
+  void countWhole();
+  // The next field: from the current piece, or from the next one once it is read out.
+  std::optional<BlockReader::Field> nextField();
+
   TextTable& table_;
   std::int32_t col_;
   std::int32_t row_;
-  std::string text_;
+  std::string text_;          // the UTF-8 text, or the piece of the UTF-16 text being read
+  std::string_view reading_;  // what the reader reads: text_, or the caller's own text
   BlockReader reader_;
+  std::u16string_view source_;  // the UTF-16 text read in pieces
+  std::size_t sourceRead_ = 0;  // its characters converted so far
+  Utf8Encoder encode_;
+  bool emptyRowPending_ = false;
   std::string buffer_;
   std::int64_t rowCount_ = 0;
   std::int64_t cellCount_ = 0;
@@ -176,5 +205,8 @@ class BlockPaster {
 // block without cells.
 std::optional<CellRange> pasteBlock(TextTable& table, std::int32_t col, std::int32_t row,
                                     std::string_view text);
+// The same for UTF-16 text, converted a piece at a time as BlockPaster does.
+std::optional<CellRange> pasteBlock(TextTable& table, std::int32_t col, std::int32_t row,
+                                    std::u16string_view text, const Utf8Encoder& encode);
 
 }  // namespace gauss

@@ -8,10 +8,10 @@
 #include <QMenu>
 #include <QMimeData>
 #include <chrono>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "solving/cell_block.h"
@@ -50,23 +50,24 @@ bool StringGrid::pasteClipboard() {
     if (history_ != nullptr) {
       step.emplace(*history_, "Einfügen", HistoryPlace{&table_, current_.col, current_.row});
     }
+    // The text is read where Qt left it and converted a piece at a time: a block of 4000
+    // squared numbers is 98 MB in UTF-8, which is never held beside it.
+    const std::u16string_view utf16(QStringView(text).utf16(),
+                                    static_cast<std::size_t>(text.size()));
+    const Utf8Encoder encode = [](std::u16string_view piece, std::string& out) {
+      const QByteArray utf8 =
+          QStringView(piece.data(), static_cast<qsizetype>(piece.size())).toUtf8();
+      out.append(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    };
     if (pastesInsideKeyPress(text.size())) {
-      pasted = pasteBlock(table_, current_.col, current_.row, text.toStdString()).has_value();
+      pasted = pasteBlock(table_, current_.col, current_.row, utf16, encode).has_value();
       return;
     }
-    // Converting 11.6 MB to UTF-8 takes some 10 ms: it runs beside the event loop, on a copy
-    // that only that thread reads.
-    std::future<std::string> utf8 =
-        std::async(std::launch::async,
-                   [block = std::exchange(text, QString())] { return block.toStdString(); });
     const Cell at = current_;
     std::optional<BlockPaster> paster;
     const auto advance = [&] {
       if (!paster) {
-        if (utf8.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-          return false;
-        }
-        paster.emplace(table_, at.col, at.row, utf8.get());
+        paster.emplace(table_, at.col, at.row, utf16, encode);
       }
       return paster->step(1024);
     };

@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace gauss {
@@ -292,6 +293,66 @@ TEST(BlockPaster, StepsWriteWhatTheWholePasteWrites) {
   EXPECT_EQ(whole.cell(1, 3), "");
   EXPECT_EQ(whole.cell(4, 4), "8");
   EXPECT_EQ(whole.cell(1, 5), "9");
+}
+
+// UTF-16 to UTF-8, surrogate pairs included: what the window's toolkit gives for valid text.
+void appendUtf8(std::u16string_view piece, std::string& out) {
+  for (std::size_t i = 0; i < piece.size(); ++i) {
+    char32_t c = piece[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < piece.size()) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (piece[++i] - 0xDC00);
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | c >> 6);
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | c >> 12);
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | c >> 18);
+      out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+}
+
+// UTF-16 text is converted in pieces that end after a line break: whatever falls at a piece's
+// end (a CRLF, an empty row, a lone CR, a character outside the basic plane, a quoted cell with
+// a line break), the cells are those of the whole text converted at once.
+TEST(BlockPaster, PiecesOfUtf16TextWriteWhatTheWholeTextWrites) {
+  const std::u16string tails[] = {
+      u"\r\n5\r\n",     u"\n\n\n7", u"\r\r8\r", u"\xE4\U0001F600\t9\n\n",
+      u"\"a\nb\"\t1\n", u"\n\n",    u"\r\n\r\n"};
+  for (const std::u16string& tail : tails) {
+    for (const std::size_t cut : {PasteUtf16PieceChars - 2, PasteUtf16PieceChars - 1,
+                                  PasteUtf16PieceChars, 2 * PasteUtf16PieceChars + 1}) {
+      std::u16string text;
+      for (std::size_t i = 0; text.size() < cut; ++i) {
+        text += i % 4 == 3 ? u'\n' : (i % 2 == 1 ? u'\t' : u'1');
+      }
+      text.resize(cut);
+      text += tail;
+      std::string utf8;
+      appendUtf8(text, utf8);
+      TextTable whole(3, 3);
+      const auto wholeRange = pasteBlock(whole, 1, 1, utf8);
+      ASSERT_TRUE(wholeRange);
+      TextTable table(3, 3);
+      BlockPaster paster(table, 1, 1, text, appendUtf8);
+      const BlockPaster reference(whole, 1, 1, utf8);
+      EXPECT_EQ(paster.rowCount(), reference.rowCount());
+      EXPECT_EQ(paster.cellCount(), reference.cellCount());
+      while (!paster.step(1000)) {
+      }
+      EXPECT_EQ(paster.written(), wholeRange) << cut;
+      EXPECT_EQ(copyBlock(table, *wholeRange), copyBlock(whole, *wholeRange)) << cut;
+      EXPECT_EQ(pasteBlock(table, 1, 1, text, appendUtf8), wholeRange);
+    }
+  }
 }
 
 TEST(BlockPaster, RowsPastTheLastAddressEndThePaste) {
