@@ -9,6 +9,11 @@
 //   idle_max_gap_ms   the longest gap of the idle loop
 //   ratio_to_idle     max_gap_ms / idle_max_gap_ms
 //   ratio_to_goal     max_gap_ms / 100 ms (at most 1 is the goal)
+// and for the clicks on Rechne the whole command against the elimination alone, measured right
+// after each click on the same system and workers:
+//   command_ms        from the click to the window idle again, FeldX written and repainted
+//   eliminate_ms      eliminate() alone
+//   ratio_to_eliminate  command_ms / eliminate_ms (goal at N = 1000: at most 1.5)
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -23,6 +28,7 @@
 #include <string>
 
 #include "bench/dominant_system.h"
+#include "bench/elimination_anchor.h"
 #include "solving/solve.h"
 #include "window/main_window.h"
 #include "window/string_grid.h"
@@ -113,15 +119,24 @@ void BM_RechneGap(benchmark::State& state) {
   bench::fillDominantSystem(window->core(), n);
   QWidget* rechne = window->findChild<QWidget*>(QStringLiteral("Rechne"));
   QApplication::processEvents();
+  bench::EliminationAnchor anchor(window->core(), n);
   GapMeter meter;
   Gaps gaps;
+  double commandSeconds = 0;
+  double eliminateSeconds = 0;
   for (auto _ : state) {
     window->core().FeldX.setCell(1, n, "");
+    QApplication::processEvents();
     meter.start();
     QTest::mouseClick(rechne, Qt::LeftButton);
+    // What the command left to the event loop: the repaint, the accessibility events.
+    QApplication::processEvents();
     const qint64 duration = meter.elapsedNs();
     gaps.command = std::max(gaps.command, meter.stop());
     state.PauseTiming();
+    commandSeconds += static_cast<double>(duration) / 1e9;
+    anchor.load();
+    eliminateSeconds += anchor.eliminateSeconds();
     const bool solved = !window->core().FeldX.cell(1, n).empty();
     gaps.idle = std::max(gaps.idle, idleGapMs(meter, duration));
     state.ResumeTiming();
@@ -131,6 +146,10 @@ void BM_RechneGap(benchmark::State& state) {
     }
   }
   gaps.report(state);
+  const auto iterations = static_cast<double>(state.iterations());
+  state.counters["command_ms"] = commandSeconds * 1e3 / iterations;
+  state.counters["eliminate_ms"] = eliminateSeconds * 1e3 / iterations;
+  state.counters["ratio_to_eliminate"] = commandSeconds / eliminateSeconds;
 }
 BENCHMARK(BM_RechneGap)->Arg(1000)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RechneGap)->Arg(2000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
