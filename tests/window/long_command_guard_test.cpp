@@ -123,6 +123,8 @@ class LongCommandGuardTest : public QObject, gauss::testing::MainWindowRig {
            // delivers them; Qt hands them to the open popup, which can still be used.
            QTest::keyClick(window->windowHandle(), Qt::Key_Down);
            QTest::keyClick(window->windowHandle(), Qt::Key_Down);
+           // Still open: the progress dialog, due half a second into the solve, closes it.
+           QVERIFY(menu && menu->isVisible());
            QAction* paste = menu->actions().at(1);
            QCOMPARE(paste->text(), QStringLiteral("Einfügen\tStrg+V"));
            QCOMPARE(menu->activeAction(), paste);
