@@ -15,56 +15,28 @@
 // empty lines at the end. The texts are kept byte for byte: nothing is converted to a number,
 // so a text that is not one comes back as it was and the solve command reports it as ever.
 //
-// Opening reads the whole file (readFile), checks it and then writes it into the tables in
-// steps (SystemLoader), so that a window keeps its event loop going; saving builds the text in
-// steps (SystemWriter) and writes it beside the target before renaming it over the target
+// Opening reads the whole file (readFile, solving/file_io.h), checks it and then writes it into the
+// tables in steps (SystemLoader), so that a window keeps its event loop going; saving builds the
+// text in steps (SystemWriter) and writes it beside the target before renaming it over the target
 // (saveFile), so that a failed save leaves the old file as it was. Every fault is a
 // SystemFileError whose German message names the file, and the line where the file is at fault.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "solving/cell_block.h"
 #include "solving/dimension_selector.h"
-#include "solving/errors.h"
+#include "solving/file_io.h"
 #include "solving/tables.h"
 
 namespace gauss {
 
-class SystemFileError : public GaussError {
- public:
-  using GaussError::GaussError;
-};
-
 // The field separator a spreadsheet of the desktop writes: ";" where the decimal separator is
 // the comma, "," elsewhere.
 char fieldSeparator(char decimalSeparator);
-
-// The system calls by which files are read and written; tests replace them to make the faults
-// a disk can have (a full disk, an input/output error).
-struct FileCalls {
-  std::function<ssize_t(int fd, void* buffer, std::size_t size)> read;
-  std::function<ssize_t(int fd, const void* buffer, std::size_t size)> write;
-  std::function<int(int fd)> fsync;
-  static const FileCalls& system();
-};
-
-// The file's bytes. SystemFileError "Die Datei „…“ lässt sich nicht lesen: …" when it cannot be
-// opened or read, is a folder, or is larger than the memory available.
-std::string readFile(const std::string& path, const FileCalls& calls = FileCalls::system());
-
-// Writes `bytes` into a new file beside `path` and renames it over `path`: the target is either
-// the old file or the new one, never half of it. The new file keeps the old one's permissions.
-// SystemFileError "Die Datei „…“ lässt sich nicht speichern: …" on any fault (a full disk, a
-// folder without write permission); the target and the folder are then as they were.
-void saveFile(const std::string& path, std::string_view bytes,
-              const FileCalls& calls = FileCalls::system());
 
 // Reads a file's bytes as a system, in two phases of steps: check() until it returns true, then
 // write() until it returns true. Nothing is written before the whole file was found sound.
