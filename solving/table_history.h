@@ -128,6 +128,15 @@ class TableHistory {
   friend class Replay;
 };
 
+// Up to this many cells an undo or redo runs inside its key press, as many as a paste writes
+// there (SynchronousPasteLength, solving/cell_block.h); a larger one runs in steps.
+constexpr std::int64_t SynchronousReplayCells = 50'000;
+
+// Whether a replay of `cells` cells runs inside the key press.
+constexpr bool replaysInsideKeyPress(std::int64_t cells) {
+  return cells <= SynchronousReplayCells;
+}
+
 // One undo or redo under way. Each call of step() swaps up to `maxCells` cells; the selector
 // takes its text when the last cell is done, and the step moves to the other list.
 //

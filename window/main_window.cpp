@@ -330,9 +330,7 @@ void TGauss::replay(bool undoing) {
   if (!step) {
     return;
   }
-  // As many cells as a paste writes inside its key press.
-  constexpr std::int64_t SynchronousCells = 50'000;
-  if (step->cellCount() <= SynchronousCells) {
+  if (replaysInsideKeyPress(step->cellCount())) {
     step->run();
   } else {
     runInTimeSlices(
