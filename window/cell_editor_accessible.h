@@ -2,6 +2,10 @@
 // UTF-16 units over the whole text, as Qt's do, and whose boundary questions read only a piece
 // around their offset, so that a 50 MB cell answers as fast as a short one.
 //
+//   editor holding "a😀b":  role EditableText, characterCount() -> 4 (the emoji is two units)
+//   textAtOffset(1, CharBoundary)  -> "😀", 1..3
+//   insertText(0, "9")             -> the editor holds "9a😀b" (refused during a long command)
+//
 // The accessibility factory (window/accessibility.h) gives every CellEditor this interface.
 #pragma once
 
