@@ -17,7 +17,8 @@ import re
 import subprocess
 import sys
 
-from xvfb_session import SKIP, missing_tool, run, start_xvfb, stop, verdict, wait_for
+from xvfb_session import (SKIP, missing_tool, run, start_xvfb, stop, verdict, wait_for,
+                          x11_env)
 
 CAPTION = "Gaussverfahren für lineare Gleichungssysteme"
 CLIENT = (799, 341)
@@ -110,8 +111,7 @@ def main():
     app = None
     failures = []
     try:
-        env = dict(os.environ, DISPLAY=f":{display}", QT_QPA_PLATFORM="xcb")
-        env.pop("WAYLAND_DISPLAY", None)
+        env = x11_env(display)
         wait_for(lambda: "Window id" in run(env, "xwininfo", "-root"), 10, "the X server")
         app = subprocess.Popen([program], env=env)
         try:

@@ -17,7 +17,8 @@ import sys
 import tempfile
 import time
 
-from xvfb_session import SKIP, missing_tool, run, start_xvfb, stop, verdict, wait_for
+from xvfb_session import (SKIP, missing_tool, run, start_xvfb, stop, verdict, wait_for,
+                          x11_env)
 
 WRITTEN = b"\xef\xbb\xbf1;2;5;4;;\r\n3;1;4;11;\r\n-2;5;9;-7\r\n\r\n"
 SAVED = b"1;2;5;4\n3;1;4;11\n-2;5;9;-7\n"
@@ -63,8 +64,7 @@ def main():
     xvfb, display = start_xvfb()
     failures = []
     try:
-        env = dict(os.environ, DISPLAY=f":{display}", QT_QPA_PLATFORM="xcb")
-        env.pop("WAYLAND_DISPLAY", None)
+        env = x11_env(display)
         with tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, "Gleichungssystem.csv")
             with open(path, "wb") as f:

@@ -8,12 +8,12 @@ signal (status -15, -1 or -2 here).
 
 Exit status 0 on success, 1 on a failed check, 77 (skipped) when Xvfb or xwininfo is missing.
 """
-import os
 import signal
 import subprocess
 import sys
 
-from xvfb_session import SKIP, missing_tool, run, start_xvfb, stop, verdict, wait_for
+from xvfb_session import (SKIP, missing_tool, run, start_xvfb, stop, verdict, wait_for,
+                          x11_env)
 
 # How long the program may take to end after the signal.
 EXIT_TIMEOUT = 5
@@ -36,8 +36,7 @@ def main():
     xvfb, display = start_xvfb()
     failures = []
     try:
-        env = dict(os.environ, DISPLAY=f":{display}", QT_QPA_PLATFORM="xcb")
-        env.pop("WAYLAND_DISPLAY", None)
+        env = x11_env(display)
         for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
             app = subprocess.Popen([program], env=env)
             try:

@@ -58,6 +58,14 @@ def start_xvfb(screen=(1280, 1024)):
     return xvfb, int(number)
 
 
+def x11_env(display):
+    """The environment of a program shown on `display` through X11, never on a Wayland
+    compositor the test runs under."""
+    env = dict(os.environ, DISPLAY=f":{display}", QT_QPA_PLATFORM="xcb")
+    env.pop("WAYLAND_DISPLAY", None)
+    return env
+
+
 def wait_for(predicate, timeout, what, pump=None):
     """The first true result of `predicate`, polled every 50 ms; `pump` runs before each poll
     (an event loop that must deliver what is awaited). AssertionError after `timeout` s."""
