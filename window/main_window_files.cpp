@@ -67,11 +67,10 @@ QString TGauss::askForFile(FileQuestion question, const QString& suggestion) {
       dialog.selectFile(suggestion);
     }
   }
+  // As every modal window of the program: the window that was active before, with its focused
+  // control, is active again afterwards, whatever the window manager does.
   int accepted = 0;
-  {
-    ModalLoopScope loop;
-    accepted = dialog.exec();
-  }
+  runModalLoop([&] { accepted = dialog.exec(); });
   if (accepted != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
     return {};
   }
