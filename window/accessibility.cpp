@@ -9,6 +9,7 @@
 #include "window/cell_editor.h"
 #include "window/cell_editor_accessible.h"
 #include "window/grid_accessible.h"
+#include "window/line_edit_accessible.h"
 #include "window/spin_edit.h"
 #include "window/spin_edit_accessible.h"
 #include "window/string_grid.h"
@@ -51,9 +52,12 @@ QAccessibleInterface* accessibleFactory(const QString& key, QObject* object) {
   // The selector's text box is a part of its spin button, which carries its text: on its own
   // it is a plain widget without a text, as the text box of Qt's spin box is.
   if (key == QLatin1String("QLineEdit")) {
-    if (auto* edit = qobject_cast<QLineEdit*>(object);
-        edit != nullptr && qobject_cast<SpinEdit*>(edit->parentWidget()) != nullptr) {
-      return new QAccessibleWidget(edit, QAccessible::Client);
+    if (auto* edit = qobject_cast<QLineEdit*>(object)) {
+      if (qobject_cast<SpinEdit*>(edit->parentWidget()) != nullptr) {
+        return new QAccessibleWidget(edit, QAccessible::Client);
+      }
+      // Every other line edit (a file dialog's name field) answers boundary questions itself.
+      return newLineEditAccessible(edit);
     }
   }
   if (key == QLatin1String("gauss::CellEditor")) {

@@ -2,14 +2,12 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QFontMetrics>
-#include <QLineEdit>
 #include <QString>
 #include <QVariant>
 #include <algorithm>
 #include <cmath>
 
-#include "window/accessible_text.h"
+#include "window/line_edit_accessible.h"
 #include "window/spin_edit.h"
 
 namespace gauss {
@@ -18,9 +16,10 @@ namespace {
 
 class SpinEditAccessible : public QAccessibleWidget,
                            public QAccessibleValueInterface,
-                           public BoundedTextInterface,
-                           public QAccessibleEditableTextInterface {
+                           public LineEditText {
  public:
+  using LineEditText::text;
+
   explicit SpinEditAccessible(SpinEdit* spin) : QAccessibleWidget(spin, QAccessible::SpinBox) {}
 
   void* interface_cast(QAccessible::InterfaceType t) override {
@@ -44,7 +43,7 @@ class SpinEditAccessible : public QAccessibleWidget,
 
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Value) {
-      return edit()->text();
+      return lineEdit()->text();
     }
     return QAccessibleWidget::text(t);
   }
@@ -77,76 +76,11 @@ class SpinEditAccessible : public QAccessibleWidget,
   QVariant minimumValue() const override { return DimensionSelector::MinValue; }
   QVariant minimumStepSize() const override { return 1; }
 
-  // QAccessibleTextInterface, over the text box's text.
-  void selection(int index, int* start, int* end) const override {
-    *start = *end = 0;
-    if (index == 0 && edit()->hasSelectedText()) {
-      *start = edit()->selectionStart();
-      *end = edit()->selectionEnd();
-    }
-  }
-  int selectionCount() const override { return edit()->hasSelectedText() ? 1 : 0; }
-  void addSelection(int start, int end) override { setSelection(0, start, end); }
-  void removeSelection(int index) override {
-    if (index == 0) {
-      edit()->deselect();
-    }
-  }
-  void setSelection(int index, int start, int end) override {
-    if (index == 0) {
-      edit()->setSelection(clampOffset(start), clampOffset(end) - clampOffset(start));
-    }
-  }
-  int cursorPosition() const override { return edit()->cursorPosition(); }
-  void setCursorPosition(int position) override {
-    edit()->setCursorPosition(clampOffset(position));
-  }
-  QString text(int start, int end) const override {
-    const int from = clampOffset(start);
-    return edit()->text().mid(from, std::max(0, clampOffset(end) - from));
-  }
-  int characterCount() const override { return static_cast<int>(edit()->text().size()); }
-  QRect characterRect(int offset) const override {
-    const QString shown = edit()->text();
-    if (offset < 0 || offset >= shown.size()) {
-      return {};
-    }
-    // The caret's rectangle is the one position Qt tells; others lie the text's advance away.
-    const QFontMetrics metrics(edit()->font());
-    const int cursor = edit()->cursorPosition();
-    const QRect caret = edit()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-    const int x =
-        offset >= cursor
-            ? caret.center().x() + metrics.horizontalAdvance(shown.mid(cursor, offset - cursor))
-            : caret.center().x() - metrics.horizontalAdvance(shown.mid(offset, cursor - offset));
-    const QRect local(x, caret.top(), metrics.horizontalAdvance(shown.mid(offset, 1)),
-                      caret.height());
-    return QRect(edit()->mapToGlobal(local.topLeft()), local.size());
-  }
-  int offsetAtPoint(const QPoint& point) const override {
-    return edit()->cursorPositionAt(edit()->mapFromGlobal(point));
-  }
-  void scrollToSubstring(int start, int) override { setCursorPosition(start); }
-  QString attributes(int offset, int* start, int* end) const override {
-    *start = *end = offset;
-    return {};
-  }
-
-  // QAccessibleEditableTextInterface: the edited text is set as a whole, as a paste would.
-  void deleteText(int start, int end) override { replaceText(start, end, {}); }
-  void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
-  void replaceText(int start, int end, const QString& text) override {
-    const int from = clampOffset(start);
-    const int to = std::max(from, clampOffset(end));
-    QString edited = edit()->text();
-    edited.replace(from, to - from, text);
-    spin()->setText(edited);
-  }
-
  private:
   SpinEdit* spin() const { return static_cast<SpinEdit*>(widget()); }
-  QLineEdit* edit() const { return spin()->lineEdit(); }
-  int clampOffset(int offset) const { return std::clamp(offset, 0, characterCount()); }
+  QLineEdit* lineEdit() const override { return spin()->lineEdit(); }
+  // Through the selector's box, as typing: the one way a text reaches the selector.
+  void setEditedText(const QString& text) override { spin()->setText(text); }
 };
 
 }  // namespace

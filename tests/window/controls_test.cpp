@@ -45,6 +45,20 @@ Q_DECLARE_METATYPE(std::function<void()>)
 
 namespace {
 
+// A one-word, one-line text read at its end, where a screen reader's caret stands after typing:
+// each boundary gives the whole text at once, and nothing follows it.
+void wholeAtTheEnd(QAccessibleTextInterface* text, const QString& whole) {
+  const int length = static_cast<int>(whole.size());
+  int start = 0;
+  int end = 0;
+  for (const auto boundary : {QAccessible::WordBoundary, QAccessible::SentenceBoundary,
+                              QAccessible::LineBoundary, QAccessible::ParagraphBoundary}) {
+    QCOMPARE(text->textAtOffset(length, boundary, &start, &end), whole);
+    QCOMPARE(QPoint(start, end), QPoint(0, length));
+    QCOMPARE(text->textAfterOffset(length, boundary, &start, &end), QString());
+  }
+}
+
 // A window with the selector's box, a second text box to move the focus to, and a speed
 // button that takes no focus.
 struct Rig {
@@ -93,6 +107,7 @@ class ControlsTest : public QObject {
   void textSetFromOutsideRunsTheChangePath();
   void valueInterfaceReadsAndSetsTheSelector();
   void theSpinButtonHoldsTheFocus();
+  void aLineEditAnswersAtTheEndOfItsText();
   void arrowKeysStep_data();
   void arrowKeysStep();
   void arrowButtonStepsOnRelease();
@@ -304,13 +319,7 @@ void ControlsTest::textSetFromOutsideRunsTheChangePath() {
   QCOMPARE(text->characterCount(), 4);
   QCOMPARE(text->text(0, 4), QStringLiteral("2000"));
   QCOMPARE(box->text(QAccessible::Value), QStringLiteral("2000"));
-  int start = 0;
-  int end = 0;
-  for (const auto boundary : {QAccessible::WordBoundary, QAccessible::SentenceBoundary,
-                              QAccessible::LineBoundary, QAccessible::ParagraphBoundary}) {
-    QCOMPARE(text->textAtOffset(4, boundary, &start, &end), QStringLiteral("2000"));
-    QCOMPARE(QPoint(start, end), QPoint(0, 4));
-  }
+  wholeAtTheEnd(text, QStringLiteral("2000"));
 }
 
 // The spin button's value: the selector's reading, unclamped; setting it is the selector's set
@@ -368,6 +377,23 @@ void ControlsTest::theSpinButtonHoldsTheFocus() {
   rig_->other->setFocus(Qt::OtherFocusReason);
   QTest::mouseClick(rig_->edit(), Qt::LeftButton);
   QCOMPARE(QApplication::focusWidget(), rig_->spin);
+}
+
+// Any other line edit (a file dialog's name field) answers a screen reader's word and sentence
+// questions at the end of its text at once; Qt's own interface loops there for good.
+void ControlsTest::aLineEditAnswersAtTheEndOfItsText() {
+  QLineEdit edit(QStringLiteral("2000"));
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&edit);
+  QCOMPARE(iface->role(), QAccessible::EditableText);
+  QAccessibleTextInterface* text = iface->textInterface();
+  wholeAtTheEnd(text, QStringLiteral("2000"));
+  int start = 0;
+  int end = 0;
+  iface->editableTextInterface()->insertText(4, QStringLiteral(" 1"));
+  QCOMPARE(edit.text(), QStringLiteral("2000 1"));
+  QCOMPARE(text->textAtOffset(6, QAccessible::WordBoundary, &start, &end), QStringLiteral("1"));
+  edit.setReadOnly(true);
+  QVERIFY(iface->editableTextInterface() == nullptr);
 }
 
 void ControlsTest::arrowKeysStep_data() {
