@@ -83,14 +83,33 @@ std::int64_t countCrLf(std::basic_string_view<Char> text) {
   return pairs;
 }
 
-// The same count over UTF-16 text, where each structure character is one unit.
+// How many 16-bit units of `word` equal `c`, as countEqual does for bytes.
+inline std::int64_t countEqual16(std::uint64_t word, char16_t c) {
+  constexpr std::uint64_t Ones = 0x0001000100010001ULL;
+  constexpr std::uint64_t Low15 = 0x7FFF7FFF7FFF7FFFULL;
+  const std::uint64_t x = word ^ (Ones * c);
+  const std::uint64_t equal = ~(((x & Low15) + Low15) | x) & ~Low15;
+  return static_cast<std::int64_t>(((equal >> 15) * Ones) >> 48);
+}
+
+// The same count over UTF-16 text, four units at a time, where each structure character is
+// one unit: it runs inside the key press of a paste of 98 million characters.
 StructureCounts countStructure(std::u16string_view text) {
   StructureCounts counts;
-  for (const char16_t c : text) {
-    counts.tabs += c == u'\t';
-    counts.lineFeeds += c == u'\n';
-    counts.carriageReturns += c == u'\r';
-    counts.quotes += c == u'"';
+  std::size_t i = 0;
+  for (; i + 4 <= text.size(); i += 4) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, 8);
+    counts.tabs += countEqual16(word, u'\t');
+    counts.lineFeeds += countEqual16(word, u'\n');
+    counts.carriageReturns += countEqual16(word, u'\r');
+    counts.quotes += countEqual16(word, u'"');
+  }
+  for (; i < text.size(); ++i) {
+    counts.tabs += text[i] == u'\t';
+    counts.lineFeeds += text[i] == u'\n';
+    counts.carriageReturns += text[i] == u'\r';
+    counts.quotes += text[i] == u'"';
   }
   return counts;
 }
