@@ -5,6 +5,7 @@
 //   vectorTable("X", 3)         -> 2 x 4, "X1".."X3" down column 0 (FeldX, N = 3)
 //   cellCentre(1, 2)            -> (97, 62): body cell [1, 2] of a grid scrolled to its origin
 //   press(Qt::Key_C, Qt::ControlModifier)   // to the widget with the keyboard focus
+//   type("12,5")                            // likewise
 //   GridWindow w(coefficientTable(), FeldAOptions);  w.type("7");  w.cell(1, 1) -> "7"
 //   class T : public QObject, MainWindowRig { ... init() { open(); } ... grid("FeldA") ... };
 #pragma once
@@ -66,6 +67,11 @@ inline QPoint cellCentre(int col, int row) {
 // Keys go where the user's keys go: to the widget that has the keyboard focus.
 inline void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QTest::keyClick(static_cast<QWidget*>(nullptr), key, modifiers);
+}
+
+// Typed text, too.
+inline void type(const QString& text) {
+  QTest::keyClicks(nullptr, text);
 }
 
 // A grid in a shown, active window with the keyboard focus, a focusable box after it and a
@@ -155,6 +161,23 @@ class MainWindowRig {
   }
   StringGrid* grid(const char* name) const { return control<StringGrid>(name); }
   QLineEdit* selectorBox() const { return control<SpinEdit>("SpinEditN")->lineEdit(); }
+  // Replaces the selector's whole text by typing, as the user would.
+  void typeIntoSelector(const QString& text) const {
+    QTest::mouseClick(selectorBox(), Qt::LeftButton);
+    QVERIFY(selectorBox()->hasFocus());
+    press(Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty()) {
+      press(Qt::Key_Backspace);
+    } else {
+      type(text);
+    }
+  }
+  // The offscreen platform has no window manager to give the activation back when a modal
+  // window closes; a desktop does.
+  void reactivate() const {
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+  }
   const TextTable& table(std::string_view name) const {
     const GaussCore& core = window->core();
     if (name == "FeldA") {

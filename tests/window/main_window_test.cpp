@@ -33,6 +33,7 @@
 using namespace gauss;
 using gauss::testing::press;
 using gauss::testing::SeenModal;
+using gauss::testing::type;
 
 namespace {
 
@@ -65,11 +66,6 @@ class HintCounter : public QObject {
   QList<QWidget*> buttons_;
 };
 
-// Typed text goes where the user's keys go: to the widget that has the keyboard focus.
-void type(const QString& text) {
-  QTest::keyClicks(nullptr, text);
-}
-
 }  // namespace
 
 class MainWindowTest : public QObject, gauss::testing::MainWindowRig {
@@ -78,24 +74,7 @@ class MainWindowTest : public QObject, gauss::testing::MainWindowRig {
  private:
   QString decimalPoint = QStringLiteral(",");
 
-  // Replaces the selector's whole text by typing, as the user would.
-  void typeIntoSelector(const QString& text) {
-    QTest::mouseClick(selectorBox(), Qt::LeftButton);
-    QVERIFY(selectorBox()->hasFocus());
-    press(Qt::Key_A, Qt::ControlModifier);
-    if (text.isEmpty()) {
-      press(Qt::Key_Backspace);
-    } else {
-      type(text);
-    }
-  }
   std::string cell(const char* name, int col, int row) { return table(name).cell(col, row); }
-  // The offscreen platform has no window manager to give the activation back when a modal
-  // window closes; a desktop does.
-  void reactivate() {
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
-  }
 
  private slots:
   void initTestCase() { setApplicationTitle(); }

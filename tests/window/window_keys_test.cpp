@@ -17,29 +17,11 @@
 using namespace gauss;
 using gauss::testing::press;
 using gauss::testing::SeenModal;
-
-namespace {
-
-void type(const QString& text) {
-  QTest::keyClicks(nullptr, text);
-}
-
-}  // namespace
+using gauss::testing::type;
 
 class WindowKeysTest : public QObject, gauss::testing::MainWindowRig {
   Q_OBJECT
 
-  void typeIntoSelector(const QString& text) {
-    QTest::mouseClick(selectorBox(), Qt::LeftButton);
-    press(Qt::Key_A, Qt::ControlModifier);
-    type(text);
-  }
-  // The offscreen platform has no window manager to give the activation back when a modal
-  // window closes; a desktop does.
-  void reactivate() {
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
-  }
   QWidget* focus() const { return QApplication::focusWidget(); }
   bool focusIn(QWidget* control) const {
     return focus() != nullptr && (focus() == control || control->isAncestorOf(focus()));
