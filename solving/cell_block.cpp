@@ -500,4 +500,59 @@ std::optional<CellRange> pasteBlock(TextTable& table, std::int32_t col, std::int
   return paster.written();
 }
 
+BlockEraser::BlockEraser(TextTable& table, const CellRange& range) : table_(table) {
+  range_ = CellRange{
+      std::max(range.col0, table.fixedCols()), std::max(range.row0, table.fixedRows()),
+      std::min(range.col1, table.colCount() - 1), std::min(range.row1, table.rowCount() - 1)};
+  if (range_.col0 > range_.col1 || range_.row0 > range_.row1) {
+    done_ = true;
+    return;
+  }
+  cellCount_ =
+      (std::int64_t{range_.col1} - range_.col0 + 1) * (std::int64_t{range_.row1} - range_.row0 + 1);
+  col_ = range_.col0;
+  row_ = range_.row0;
+}
+
+bool BlockEraser::step(std::int64_t maxCells) {
+  if (done_) {
+    return true;
+  }
+  // One notification per step: the view repaints once for all its cells.
+  const TextTable::Batch batch(table_);
+  std::int64_t budget = std::max<std::int64_t>(maxCells, 1);
+  while (budget > 0 && !done_) {
+    // A part of one row: its cells that hold text are found first, since a row is read
+    // without copying and must not change while it is read.
+    const std::int64_t span = std::min(std::int64_t{range_.col1} - col_ + 1, budget);
+    const auto last = static_cast<std::int32_t>(col_ + span - 1);
+    written_.clear();
+    table_.forEachInRow(row_, col_, last, [&](std::int32_t c, std::string_view text) {
+      if (!text.empty()) {
+        written_.push_back(c);
+      }
+    });
+    for (const std::int32_t c : written_) {
+      table_.setCell(c, row_, std::string());
+    }
+    budget -= span;
+    cellsDone_ += span;
+    if (last < range_.col1) {
+      col_ = last + 1;
+    } else if (row_ < range_.row1) {
+      col_ = range_.col0;
+      ++row_;
+    } else {
+      done_ = true;
+    }
+  }
+  return done_;
+}
+
+void BlockEraser::run() {
+  const TextTable::Batch batch(table_);
+  while (!step(std::numeric_limits<std::int64_t>::max())) {
+  }
+}
+
 }  // namespace gauss

@@ -200,6 +200,50 @@ class BlockPaster {
   std::optional<CellRange> written_;
 };
 
+// Up to this many cells a cut empties its selection inside the key press, a few milliseconds
+// as an undo of as many cells takes (solving/table_history.h); more go in steps, as a long
+// paste does.
+constexpr std::int64_t SynchronousEmptiedCells = 50'000;
+
+// Whether a cut of `cells` cells empties them inside the key press.
+constexpr bool emptiesInsideKeyPress(std::int64_t cells) {
+  return cells <= SynchronousEmptiedCells;
+}
+
+// Empties the body cells of a rectangle in steps, as a cut does after its copy: header cells
+// and cells outside the counts are never touched, and a cell already empty is not written.
+//
+//   BlockEraser eraser(FeldA, {1, 1, 2, 2});   // with FeldA's header row and column
+//   while (!eraser.step(10000)) { /* repaint, show eraser.cellsDone() of eraser.cellCount() */ }
+//   -> [1, 1], [2, 1], [1, 2], [2, 2] are "", [0, 1] and [1, 0] keep their labels
+//
+// A step's cells reach the view in one notification. The table must outlive the eraser and not
+// be resized by anyone else until it is done.
+class BlockEraser {
+ public:
+  // The rectangle is clipped to the table's body cells as they are now.
+  BlockEraser(TextTable& table, const CellRange& range);
+
+  // Visits the next `maxCells` cells at most (at least one); true when the rectangle is done.
+  bool step(std::int64_t maxCells);
+  // Runs to the end with one notification for the whole rectangle.
+  void run();
+  bool done() const { return done_; }
+  std::int64_t cellCount() const { return cellCount_; }
+  std::int64_t cellsDone() const { return cellsDone_; }
+
+ private:
+  TextTable& table_;
+  CellRange range_;
+  std::int64_t cellCount_ = 0;
+  std::int64_t cellsDone_ = 0;
+  // The next cell to visit.
+  std::int32_t col_ = 0;
+  std::int32_t row_ = 0;
+  bool done_ = false;
+  std::vector<std::int32_t> written_;  // a row's cells that hold text, reused
+};
+
 // Writes the block with its top-left cell at [col, row]: a BlockPaster run to its end, with one
 // notification for the whole block. Returns the rectangle that was written, or nullopt for a
 // block without cells.

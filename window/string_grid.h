@@ -16,12 +16,13 @@
 // and never edited.
 //
 // Blocks go through the clipboard as spreadsheets exchange them (solving/cell_block.h): Ctrl+C
-// copies the selected rectangle (as plain text and as an HTML table), Ctrl+V in a grid with
-// editing pastes a block with its top-left cell at the current cell (also from an open cell
-// editor, when the text holds a tab or a line break); the context menu offers both ("Kopieren",
+// copies the selected rectangle (as plain text and as an HTML table), Ctrl+X in a grid with
+// editing copies it and then empties its cells, Ctrl+V in a grid with editing pastes a block
+// with its top-left cell at the current cell (also from an open cell editor, when the text
+// holds a tab or a line break); the context menu offers them ("Ausschneiden", "Kopieren",
 // "Einfügen", and what the window adds: undo, redo, open, save), also from the keyboard
-// (Shift+F10, the Menu key). Assistive technology sees the
-// grid as a table of its body cells with the header cells as row and column headers
+// (Shift+F10, the Menu key). Assistive technology sees the grid as a table of its body cells
+// with the header cells as row and column headers
 // (window/grid_accessible.h).
 //
 // The grid's jobs each have a file: the state, the geometry and the current cell here and in
@@ -100,7 +101,8 @@ class StringGrid : public QAbstractScrollArea {
   // The text shown in a cell (any address; the table's text).
   QString cellText(int col, int row) const;
   // The undo history the grid's own writes are steps of: each editor session from opening to
-  // closing ("Eingabe") and each paste ("Einfügen"). Null (the default) records nothing.
+  // closing ("Eingabe"), each cut ("Ausschneiden") and each paste ("Einfügen"). Null (the default)
+  // records nothing.
   void setHistory(TableHistory* history) { history_ = history; }
   // Closes an open cell editor, its text staying in the cell (as Enter does).
   void finishEditing() { closeEditor(); }
@@ -113,6 +115,11 @@ class StringGrid : public QAbstractScrollArea {
   bool acceptsPaste() const { return options_.editing; }
   // Puts the selected rectangle on the clipboard: tabs between cells, newlines between rows.
   void copySelection() const;
+  // Copies the selection as copySelection() does, then empties its cells (one undo step
+  // "Ausschneiden"), in steps with the window alive when it is large. Nothing happens while
+  // editing (the editor cuts its own text) or in a grid without editing. Returns whether the
+  // selection was emptied.
+  bool cutSelection();
   // Writes the clipboard's text as a block from the current cell on, not through the key-press
   // handler. Nothing happens while editing, in a grid without editing, or when the clipboard
   // holds no text. Returns whether any cell was written.
@@ -177,6 +184,8 @@ class StringGrid : public QAbstractScrollArea {
   void handleTab(bool backwards);
   void dragTo(QPoint viewportPos, bool autoScrollStep);
 
+  // The selection's plain text and HTML table on the clipboard; throws as copyBlock does.
+  void putSelectionOnClipboard() const;
   // Runs the handler; false when it dropped the character.
   bool passHandler(char32_t& c);
   // Applies a key's text to the open editor, each character through the handler first.

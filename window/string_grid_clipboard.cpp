@@ -1,6 +1,6 @@
-// Blocks through the clipboard and the grid's context menu: a copy of the selection, a paste
-// from the current cell on (in steps, as a long operation, when the block is large), and the
-// menu that offers both.
+// Blocks through the clipboard and the grid's context menu: a copy of the selection, a cut
+// that copies it and empties it, a paste from the current cell on (the cut and the paste in
+// steps, as a long operation, when the block is large), and the menu that offers them.
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -23,16 +23,44 @@ namespace gauss {
 
 // --- clipboard -------------------------------------------------------------------------
 
+void StringGrid::putSelectionOnClipboard() const {
+  // Plain text for text boxes and the spreadsheets that read it; the HTML table for those
+  // whose text import would split "0,5" at the comma.
+  auto flavours = std::make_unique<QMimeData>();
+  flavours->setText(QString::fromStdString(copyBlock(table_, selection())));
+  flavours->setHtml(QString::fromStdString(copyBlockHtml(table_, selection())));
+  QGuiApplication::clipboard()->setMimeData(flavours.release());
+}
+
 void StringGrid::copySelection() const {
   // A selection too large to copy is refused with a message, like any command's error.
+  dispatch([&] { putSelectionOnClipboard(); });
+}
+
+bool StringGrid::cutSelection() {
+  if (!options_.editing || editing_) {
+    return false;
+  }
+  bool cut = false;
   dispatch([&] {
-    // Plain text for text boxes and the spreadsheets that read it; the HTML table for those
-    // whose text import would split "0,5" at the comma.
-    auto flavours = std::make_unique<QMimeData>();
-    flavours->setText(QString::fromStdString(copyBlock(table_, selection())));
-    flavours->setHtml(QString::fromStdString(copyBlockHtml(table_, selection())));
-    QGuiApplication::clipboard()->setMimeData(flavours.release());
+    // A selection too large to copy is refused before a cell is emptied: nothing is lost.
+    putSelectionOnClipboard();
+    std::optional<TableHistory::Scope> step;
+    if (history_ != nullptr) {
+      step.emplace(*history_, "Ausschneiden", HistoryPlace{&table_, current_.col, current_.row});
+    }
+    BlockEraser eraser(table_, selection());
+    if (emptiesInsideKeyPress(eraser.cellCount())) {
+      eraser.run();
+    } else {
+      runInTimeSlices(
+          window(), QStringLiteral("Zellen ausschneiden"),
+          QStringLiteral("Zellen werden ausgeschnitten …"), [&] { return eraser.step(4096); },
+          [&] { return static_cast<int>(eraser.cellsDone() * 1000 / eraser.cellCount()); });
+    }
+    cut = eraser.done();
   });
+  return cut;
 }
 
 bool StringGrid::pasteClipboard() {
@@ -92,6 +120,11 @@ void StringGrid::contextMenuEvent(QContextMenuEvent* e) {
   menu->setAttribute(Qt::WA_DeleteOnClose);
   // The shortcuts are shown, not registered: a registered Ctrl+V would take the key from an
   // open cell editor.
+  if (options_.editing) {
+    QAction* cut =
+        menu->addAction(QStringLiteral("Ausschneiden\tStrg+X"), this, [this] { cutSelection(); });
+    cut->setEnabled(!editing_);
+  }
   menu->addAction(QStringLiteral("Kopieren\tStrg+C"), this, [this] { copySelection(); });
   if (options_.editing) {
     QAction* paste =

@@ -115,6 +115,10 @@ void StringGrid::keyPressEvent(QKeyEvent* e) {
     copySelection();
     return;
   }
+  if (e->matches(QKeySequence::Cut)) {
+    cutSelection();
+    return;
+  }
   if (e->matches(QKeySequence::Paste)) {
     pasteClipboard();
     return;

@@ -114,8 +114,9 @@ def drive(app, check, pump):
     subprocess.run(["xdotool", "mousemove", str(box.x + box.width // 2),
                     str(box.y + box.height // 2), "click", "3"], timeout=10)
     menu = wait_for(popup_window, 10, "the context menu", pump)
-    # "Einfügen" is its second entry; the keys reach the menu, which holds the keyboard.
-    subprocess.run(["xdotool", "key", "--clearmodifiers", "Down", "Down"], timeout=10)
+    # "Einfügen" is its third entry, after "Ausschneiden" and "Kopieren"; the keys reach the
+    # menu, which holds the keyboard.
+    subprocess.run(["xdotool", "key", "--clearmodifiers", "Down", "Down", "Down"], timeout=10)
     print("context menu open over FeldA [1, 1], Einfügen chosen")
 
     # Rechne clicks 100 ms after its press; the progress dialog, which takes the menu away,

@@ -388,5 +388,60 @@ TEST(BlockPaster, NothingToPasteIsDoneAtOnce) {
   }
 }
 
+// A cut's emptying: in steps of any size it empties the body cells of the rectangle and no
+// other, header cells and cells beyond the counts included, telling the view once a step.
+TEST(BlockEraser, StepsEmptyTheBodyCellsOfTheRectangleOnly) {
+  const auto text = [](std::int32_t c, std::int32_t r) {
+    return std::to_string(c) + "," + std::to_string(r);
+  };
+  for (const std::int64_t stepSize : {std::int64_t{1}, std::int64_t{2}, std::int64_t{7},
+                                      std::numeric_limits<std::int64_t>::max()}) {
+    TextTable table(6, 6);  // body [1..5] x [1..5]
+    for (std::int32_t r = 0; r <= 7; ++r) {
+      for (std::int32_t c = 0; c <= 7; ++c) {
+        if (r != 3 || c != 2) {  // one empty cell inside the rectangle
+          table.setCell(c, r, text(c, r));
+        }
+      }
+    }
+    std::vector<TableChange> changes;
+    table.setObserver([&changes](const TableChange& c) { changes.push_back(c); });
+    BlockEraser eraser(table, {0, 2, 9, 3});
+    EXPECT_EQ(eraser.cellCount(), 10);
+    std::int64_t steps = 1;
+    while (!eraser.step(stepSize)) {
+      ++steps;
+      ASSERT_LT(steps, 100);
+    }
+    EXPECT_EQ(eraser.cellsDone(), 10);
+    for (std::int32_t r = 0; r <= 7; ++r) {
+      for (std::int32_t c = 0; c <= 7; ++c) {
+        const bool emptied = c >= 1 && c <= 5 && r >= 2 && r <= 3;
+        EXPECT_EQ(table.cell(c, r), emptied || (r == 3 && c == 2) ? "" : text(c, r))
+            << stepSize << " [" << c << ", " << r << "]";
+      }
+    }
+    EXPECT_LE(changes.size(), static_cast<std::size_t>(steps));
+    if (stepSize > 10) {
+      ASSERT_EQ(changes.size(), 1U);
+      EXPECT_EQ(changes[0].cells, (CellRange{1, 2, 5, 3}));
+    }
+  }
+}
+
+TEST(BlockEraser, ARectangleWithoutBodyCellsIsDoneAtOnce) {
+  TextTable table(4, 4);
+  table.setCell(1, 0, "header");
+  table.setCell(5, 5, "beyond");
+  for (const CellRange range : {CellRange{1, 0, 3, 0}, CellRange{4, 4, 6, 6}}) {
+    BlockEraser eraser(table, range);
+    EXPECT_TRUE(eraser.done());
+    EXPECT_EQ(eraser.cellCount(), 0);
+    EXPECT_TRUE(eraser.step(10));
+  }
+  EXPECT_EQ(table.cell(1, 0), "header");
+  EXPECT_EQ(table.cell(5, 5), "beyond");
+}
+
 }  // namespace
 }  // namespace gauss

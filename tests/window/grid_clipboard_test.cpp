@@ -12,7 +12,9 @@
 #include <QPushButton>
 #include <QtTest>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "tests/window/grid_fixture.h"
 #include "window/cell_editor.h"
@@ -296,21 +298,32 @@ class GridClipboardTest : public QObject, gauss::testing::MainWindowRig {
     QMenu* menu = contextMenu("FeldB", 1, 1);
     QVERIFY(menu != nullptr);
     // The grid's own entries; the window's (undo, files) follow after a separator.
-    QVERIFY(menu->actions()[2]->isSeparator());
-    QCOMPARE(menu->actions()[0]->text(), QStringLiteral("Kopieren\tStrg+C"));
-    QCOMPARE(menu->actions()[1]->text(), QStringLiteral("Einfügen\tStrg+V"));
-    QVERIFY(menu->actions()[1]->isEnabled());
-    menu->actions()[1]->trigger();
+    QVERIFY(menu->actions()[3]->isSeparator());
+    QCOMPARE(menu->actions()[0]->text(), QStringLiteral("Ausschneiden\tStrg+X"));
+    QCOMPARE(menu->actions()[1]->text(), QStringLiteral("Kopieren\tStrg+C"));
+    QCOMPARE(menu->actions()[2]->text(), QStringLiteral("Einfügen\tStrg+V"));
+    QVERIFY(menu->actions()[2]->isEnabled());
+    menu->actions()[2]->trigger();
     menu->close();
     QCOMPARE(cell("FeldB", 1, 1), QStringLiteral("4"));
     QCOMPARE(cell("FeldB", 1, 2), QStringLiteral("5"));
 
     clipboard()->clear();
     menu = contextMenu("FeldB", 1, 2);
-    QVERIFY(!menu->actions()[1]->isEnabled());
-    menu->actions()[0]->trigger();
+    QVERIFY(!menu->actions()[2]->isEnabled());
+    menu->actions()[1]->trigger();
     menu->close();
     QCOMPARE(clipboard()->text(), QStringLiteral("4"));
+
+    // The cut, which needs no clipboard text: the current cell [1, 2] copied and emptied.
+    focusCell("FeldB", 1, 2);
+    menu = contextMenu("FeldB", 1, 2);
+    QVERIFY(menu->actions()[0]->isEnabled());
+    menu->actions()[0]->trigger();
+    menu->close();
+    QCOMPARE(clipboard()->text(), QStringLiteral("5"));
+    QCOMPARE(cell("FeldB", 1, 2), QString());
+    QCOMPARE(cell("FeldB", 1, 1), QStringLiteral("4"));
   }
 
   void contextMenuByKeyboard_data() {
@@ -334,9 +347,10 @@ class GridClipboardTest : public QObject, gauss::testing::MainWindowRig {
     // edge may push it to the left).
     QCOMPARE(menu->pos().y(), g->viewport()->mapToGlobal(g->cellRect(1, 3).bottomLeft()).y());
     // The grid's own entries; the window's (undo, files) follow after a separator.
-    QVERIFY(menu->actions()[2]->isSeparator());
-    QVERIFY(menu->actions()[1]->isEnabled());
-    // The keys reach the menu: Down twice and Enter choose "Einfügen".
+    QVERIFY(menu->actions()[3]->isSeparator());
+    QVERIFY(menu->actions()[2]->isEnabled());
+    // The keys reach the menu: Down three times and Enter choose "Einfügen".
+    press(Qt::Key_Down);
     press(Qt::Key_Down);
     press(Qt::Key_Down);
     press(Qt::Key_Return);
@@ -346,18 +360,88 @@ class GridClipboardTest : public QObject, gauss::testing::MainWindowRig {
     QVERIFY(!g->isEditing());
   }
 
-  void noPasteInTheMenuWhileACellIsEdited() {
+  void noCutOrPasteInTheMenuWhileACellIsEdited() {
     clipboard()->setText(QStringLiteral("1\t2"));
+    window->core().FeldA.setCell(3, 3, "keep");
     press(Qt::Key_Return);
     QVERIFY(grid("FeldA")->isEditing());
     QMenu* menu = contextMenu("FeldA", 3, 3);
     QVERIFY(menu != nullptr);
     // The grid's own entries; the window's (undo, files) follow after a separator.
-    QVERIFY(menu->actions()[2]->isSeparator());
-    QVERIFY(!menu->actions()[1]->isEnabled());
+    QVERIFY(menu->actions()[3]->isSeparator());
+    QVERIFY(!menu->actions()[0]->isEnabled());
+    QVERIFY(!menu->actions()[2]->isEnabled());
     menu->close();
     QVERIFY(grid("FeldA")->isEditing());
     QCOMPARE(cell("FeldA", 2, 1), QString());
+    QCOMPARE(cell("FeldA", 3, 3), QStringLiteral("keep"));
+  }
+
+  // Ctrl+X copies the selection exactly as Ctrl+C does, then empties its cells; the header
+  // cells and the cells around it keep their texts.
+  void cutCopiesTheSelectionAndEmptiesIt() {
+    TextTable& t = window->core().FeldA;
+    t.setCell(1, 1, "0,5");
+    t.setCell(2, 1, "<ä>");
+    t.setCell(1, 2, "-1");
+    t.setCell(3, 1, "o");
+    t.setCell(1, 3, "o");
+    const QString headers =
+        cell("FeldA", 1, 0) + cell("FeldA", 2, 0) + cell("FeldA", 0, 1) + cell("FeldA", 0, 2);
+    focusCell("FeldA", 1, 1);
+    press(Qt::Key_Right, Qt::ShiftModifier);
+    press(Qt::Key_Down, Qt::ShiftModifier);
+    press(Qt::Key_C, Qt::ControlModifier);
+    const QByteArray plain = clipboard()->mimeData()->data(QStringLiteral("text/plain"));
+    const QByteArray html = clipboard()->mimeData()->data(QStringLiteral("text/html"));
+    QCOMPARE(plain, QByteArray("0,5\t<\xC3\xA4>\n-1\t"));
+    clipboard()->clear();
+
+    press(Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(clipboard()->mimeData()->data(QStringLiteral("text/plain")), plain);
+    QCOMPARE(clipboard()->mimeData()->data(QStringLiteral("text/html")), html);
+    for (const auto& [c, r] : {std::pair{1, 1}, {2, 1}, {1, 2}, {2, 2}}) {
+      QCOMPARE(cell("FeldA", c, r), QString());
+    }
+    QCOMPARE(cell("FeldA", 3, 1), QStringLiteral("o"));
+    QCOMPARE(cell("FeldA", 1, 3), QStringLiteral("o"));
+    QCOMPARE(cell("FeldA", 1, 0) + cell("FeldA", 2, 0) + cell("FeldA", 0, 1) + cell("FeldA", 0, 2),
+             headers);
+    QVERIFY(!headers.isEmpty());
+    QVERIFY(!grid("FeldA")->isEditing());
+    // The selection stays, as in a spreadsheet.
+    QCOMPARE(grid("FeldA")->selection(), (CellRange{1, 1, 2, 2}));
+  }
+
+  // In an open editor Ctrl+X is the editor's: its selected text goes to the clipboard and out
+  // of the cell, inside the editor's own step.
+  void inAnOpenEditorCtrlXCutsTheEditorsText() {
+    window->core().FeldA.setCell(2, 2, "12");
+    window->core().FeldA.setCell(3, 2, "o");
+    focusCell("FeldA", 2, 2);
+    press(Qt::Key_Return);  // opens the editor with its text selected
+    QVERIFY(grid("FeldA")->isEditing());
+    press(Qt::Key_X, Qt::ControlModifier);
+    QVERIFY(grid("FeldA")->isEditing());
+    QCOMPARE(clipboard()->text(), QStringLiteral("12"));
+    QCOMPARE(cell("FeldA", 2, 2), QString());
+    QCOMPARE(cell("FeldA", 3, 2), QStringLiteral("o"));
+    press(Qt::Key_Return);
+    QCOMPARE(window->core().history.undoName(), std::optional<std::string>("Eingabe"));
+  }
+
+  void feldXIsNotCut() {
+    solveExample();
+    clickCell("FeldX", 1, 1);
+    clickCell("FeldX", 1, 3, Qt::ShiftModifier);
+    clipboard()->setText(QStringLiteral("before"));
+    press(Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(cell("FeldX", 1, 1), QStringLiteral("3"));
+    QCOMPARE(cell("FeldX", 1, 2), QStringLiteral("-2"));
+    QCOMPARE(cell("FeldX", 1, 3), QStringLiteral("1"));
+    QCOMPARE(clipboard()->text(), QStringLiteral("before"));
+    QVERIFY(!window->core().history.undoName() ||
+            *window->core().history.undoName() != "Ausschneiden");
   }
 
   // Measured, not asserted: the time shows in the test log.

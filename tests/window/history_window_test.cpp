@@ -1,6 +1,6 @@
 // Undo and redo in the main window, offscreen: Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z from wherever the
 // focus is, the cell editor and the selector keeping those keys for their own text, the
-// grids' context menu naming the step, and a large paste taken back in steps.
+// grids' context menu naming the step, a cut, and a large paste taken back in steps.
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -45,6 +45,15 @@ class HistoryWindowTest : public QObject, gauss::testing::MainWindowRig {
     window->activateWindow();
     [&] { QVERIFY(QTest::qWaitForWindowActive(window.get())); }();
     return entries;
+  }
+  // How often a timer of the window's event loop fired while Ctrl+`key` ran.
+  int ticksWhilePressed(Qt::Key key) {
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(0);
+    press(key, Qt::ControlModifier);
+    return ticks;
   }
   QStringList undoEntries(const char* name) {
     const QStringList all = menuEntries(name);
@@ -122,6 +131,57 @@ class HistoryWindowTest : public QObject, gauss::testing::MainWindowRig {
     QCOMPARE(cell("FeldB", 1, 1), QString());
   }
 
+  void aCutIsOneStepThatUndoTakesBack() {
+    TextTable& a = window->core().FeldA;
+    a.setCell(2, 2, "1");
+    a.setCell(3, 3, "x\ty");
+    a.setCell(4, 2, "o");
+    grid("FeldA")->setFocus();
+    grid("FeldA")->setCurrentCell(3, 3);
+    press(Qt::Key_Up, Qt::ShiftModifier);
+    press(Qt::Key_Left, Qt::ShiftModifier);  // [2..3] x [2..3], [2, 2] current
+    press(Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(cell("FeldA", 2, 2), QString());
+    QCOMPARE(cell("FeldA", 3, 3), QString());
+    QCOMPARE(undoEntries("FeldA"), (QStringList{QStringLiteral("Rückgängig: Ausschneiden"),
+                                                QStringLiteral("-Wiederholen")}));
+    grid("FeldA")->setCurrentCell(5, 5);
+    press(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(cell("FeldA", 2, 2), QStringLiteral("1"));
+    QCOMPARE(cell("FeldA", 3, 3), QStringLiteral("x\ty"));
+    QCOMPARE(cell("FeldA", 4, 2), QStringLiteral("o"));
+    QCOMPARE(QPoint(grid("FeldA")->currentColumn(), grid("FeldA")->currentRow()), QPoint(2, 2));
+    QCOMPARE(undoEntries("FeldA"), (QStringList{QStringLiteral("-Rückgängig"),
+                                                QStringLiteral("Wiederholen: Ausschneiden")}));
+    press(Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(cell("FeldA", 2, 2), QString());
+    QCOMPARE(cell("FeldA", 3, 3), QString());
+    QCOMPARE(cell("FeldA", 4, 2), QStringLiteral("o"));
+  }
+
+  // 300 x 300 cells: beyond what a cut empties inside the key press.
+  void aLargeCutEmptiesInStepsWithTheWindowAlive() {
+    window->core().SpinEditN.setText("300");
+    QCOMPARE(window->core().n(), 300);
+    TextTable& a = window->core().FeldA;
+    for (int r = 1; r <= 300; ++r) {
+      for (int c = 1; c <= 300; ++c) {
+        a.setCell(c, r, std::to_string(c));
+      }
+    }
+    grid("FeldA")->setFocus();
+    press(Qt::Key_Home, Qt::ControlModifier);
+    press(Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(grid("FeldA")->selection(), (CellRange{1, 1, 300, 300}));
+    QVERIFY(ticksWhilePressed(Qt::Key_X) > 1);
+    QCOMPARE(cell("FeldA", 1, 1), QString());
+    QCOMPARE(cell("FeldA", 300, 300), QString());
+    QVERIFY(QGuiApplication::clipboard()->text().endsWith(QStringLiteral("299\t300")));
+    press(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(cell("FeldA", 300, 300), QStringLiteral("300"));
+    QCOMPARE(cell("FeldA", 1, 1), QStringLiteral("1"));
+  }
+
   void aLargePasteIsUndoneInStepsWithTheWindowAlive() {
     // 400 x 400 cells: beyond what runs inside the key press.
     std::string block;
@@ -136,12 +196,7 @@ class HistoryWindowTest : public QObject, gauss::testing::MainWindowRig {
     press(Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(cell("FeldB", 400, 400), QStringLiteral("159999"));
 
-    int timerTicks = 0;
-    QTimer ticker;
-    connect(&ticker, &QTimer::timeout, [&] { ++timerTicks; });
-    ticker.start(0);
-    press(Qt::Key_Z, Qt::ControlModifier);
-    ticker.stop();
+    const int timerTicks = ticksWhilePressed(Qt::Key_Z);
     QCOMPARE(cell("FeldB", 400, 400), QString());
     QCOMPARE(cell("FeldB", 1, 1), QString());
     // The event loop ran between the steps.

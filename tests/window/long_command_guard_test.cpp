@@ -116,6 +116,14 @@ class LongCommandGuardTest : public QObject, gauss::testing::MainWindowRig {
            }
            QVERIFY(found);
          }},
+        {"Ausschneiden chosen in the open context menu of FeldA",
+         [menu] {
+           QVERIFY(menu && menu->isVisible());
+           QAction* cut = menu->actions().at(0);
+           QCOMPARE(cut->text(), QStringLiteral("Ausschneiden\tStrg+X"));
+           QVERIFY(cut->isEnabled());
+           cut->trigger();
+         }},
         {"Einfügen chosen in the open context menu of FeldA",
          [this, menu] {
            QVERIFY(menu && menu->isVisible());
@@ -123,9 +131,10 @@ class LongCommandGuardTest : public QObject, gauss::testing::MainWindowRig {
            // delivers them; Qt hands them to the open popup, which can still be used.
            QTest::keyClick(window->windowHandle(), Qt::Key_Down);
            QTest::keyClick(window->windowHandle(), Qt::Key_Down);
+           QTest::keyClick(window->windowHandle(), Qt::Key_Down);
            // Still open: the progress dialog, due half a second into the solve, closes it.
            QVERIFY(menu && menu->isVisible());
-           QAction* paste = menu->actions().at(1);
+           QAction* paste = menu->actions().at(2);
            QCOMPARE(paste->text(), QStringLiteral("Einfügen\tStrg+V"));
            QCOMPARE(menu->activeAction(), paste);
            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(paste).center());
@@ -135,6 +144,8 @@ class LongCommandGuardTest : public QObject, gauss::testing::MainWindowRig {
          }},
         {"Strg+V in FeldA",
          [this] { QTest::keyClick(grid("FeldA"), Qt::Key_V, Qt::ControlModifier); }},
+        {"Strg+X in FeldA",
+         [this] { QTest::keyClick(grid("FeldA"), Qt::Key_X, Qt::ControlModifier); }},
         {"Strg+Z, Strg+Y and Strg+Umschalt+Z in FeldA",
          [this] {
            QTest::keyClick(grid("FeldA"), Qt::Key_Z, Qt::ControlModifier);
