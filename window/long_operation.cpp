@@ -176,18 +176,7 @@ class LongOperation : public QObject {
             [this] { end(LongOperationEnd::ApplicationQuit); });
   }
 
-  // The operation whose loop runs innermost; only the user-interface thread reads it.
-  static QPointer<LongOperation>& innermost() {
-    static QPointer<LongOperation> operation;
-    return operation;
-  }
-
-  // Called through the event loop, like the step timer.
-  void stepNow() { callStep(); }
-
   LongOperationEnd run() {
-    const QPointer<LongOperation> outer = std::exchange(innermost(), this);
-    const auto restore = qScopeGuard([&outer] { innermost() = outer; });
     qApp->installEventFilter(this);
     // A hint that was showing would otherwise stay for its whole duration.
     QToolTip::hideText();
@@ -393,17 +382,6 @@ LongOperationEnd runLongOperation(QWidget* mainWindow, const LongOperationOption
   heldWindows().append(mainWindow);
   const auto release = qScopeGuard([mainWindow] { heldWindows().removeOne(mainWindow); });
   return operation.run();
-}
-
-void stepLongOperationNow() {
-  QMetaObject::invokeMethod(
-      qApp,
-      [] {
-        if (LongOperation* operation = LongOperation::innermost()) {
-          operation->stepNow();
-        }
-      },
-      Qt::QueuedConnection);
 }
 
 LongOperationEnd runInTimeSlices(QWidget* mainWindow, const QString& caption, const QString& label,

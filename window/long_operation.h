@@ -62,12 +62,6 @@ LongOperationEnd runLongOperation(QWidget* mainWindow, const LongOperationOption
                                   const std::function<bool(int& progressValue)>& step,
                                   int stepIntervalMs);
 
-// Has the innermost running long operation call its step once more as soon as the event loop
-// gets to it, beside its interval: work on another thread calls it when it has finished, so
-// that the window takes the outcome at once instead of at the next look. Safe from any thread;
-// without a running long operation by then, nothing happens.
-void stepLongOperationNow();
-
 // Work that each call of `advance` takes a little further (a paste, an undo, a file read into
 // the tables), run as a long operation that cannot be cancelled, since half of it is no state
 // to leave the tables in: each step of the loop calls `advance` for about 10 ms, until it

@@ -268,18 +268,16 @@ void TGauss::solve() {
   EliminationMonitor monitor;
   // The hand-over of the outcome is a real synchronisation, in both directions: the thread
   // starts after the job is made, the window polls an acquire load of the flag whose release
-  // store is the worker's last act but its call for a look at once, and it joins the thread before
-  // it reads the job. Not Qt's thread pool: its own threads also paint (the raster engine hands
-  // them parts of large fills), on a machine with one core it has one thread that the solve would
-  // hold, and its hand-offs are out of sight of a thread sanitizer.
+  // store is the worker's last act, and it joins the thread before it reads the job. Not Qt's
+  // thread pool: its own threads also paint (the raster engine hands them parts of large fills),
+  // on a machine with one core it has one thread that the solve would hold, and its hand-offs
+  // are out of sight of a thread sanitizer.
   std::atomic<bool> computed{false};
   std::thread work;
   try {
     work = std::thread([&job, &monitor, &computed] {
       job.compute(monitor, allWorkers());
       computed.store(true, std::memory_order_release);
-      // Not a wait of up to a whole interval for the window's next look.
-      stepLongOperationNow();
     });
   } catch (const std::system_error&) {
     // The system gives no thread now: as when the arrays do not fit.
