@@ -40,8 +40,10 @@ namespace {
 constexpr int HintPause = 500;
 constexpr int HintDuration = 2500;
 
-// How often the window looks at a long solve's progress.
-constexpr int SolveProgressIntervalMs = 15;
+// How often the window looks at a long solve's progress, and so how late at most it takes the
+// outcome: at N = 1000 the elimination takes some 60 ms, and a look every 15 ms added 6 to
+// 11 ms to the command. A look costs an atomic load and a progress figure.
+constexpr int SolveProgressIntervalMs = 3;
 
 // Shows a button's tooltip once per entry of the pointer, HintPause after it entered.
 class ButtonHint : public QObject {
