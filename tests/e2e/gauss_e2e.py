@@ -32,9 +32,18 @@ def find_window(env):
     # the part without the umlaut identifies the window either way.
     for line in run(env, "xwininfo", "-root", "-tree").splitlines():
         if "Gaussverfahren f" in line and "lineare Gleichungssysteme" in line:
-            m = re.search(r"(0x[0-9a-f]+) .*?(\d+)x(\d+)\+(-?\d+)\+(-?\d+)", line)
-            if m:
-                return m.group(1), (int(m.group(2)), int(m.group(3))), (int(m.group(4)), int(m.group(5)))
+            m = re.search(r"(0x[0-9a-f]+) ", line)
+            if not m:
+                continue
+            # The tree lists the window from its creation on, before the program has placed
+            # and mapped it: only a mapped window stands where the user sees it, so its place
+            # is read once it is mapped.
+            info = run(env, "xwininfo", "-id", m.group(1))
+            if "IsViewable" not in info:
+                return None
+            field = lambda name: int(re.search(name + r":\s*(-?\d+)", info).group(1))
+            return (m.group(1), (field("Width"), field("Height")),
+                    (field("Absolute upper-left X"), field("Absolute upper-left Y")))
     return None
 
 
