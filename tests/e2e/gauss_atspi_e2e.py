@@ -314,23 +314,33 @@ def program_window(pump):
     return application, window
 
 
-def inside(program):
-    import pyatspi
-    from gi.repository import GLib
-
-    failures = []
-    seen = []  # (event type, role of source, name of source)
-
+def recorder(failures):
+    """check(condition, message): records and prints the message of a condition that fails."""
     def check(condition, message):
         if not condition:
             failures.append(message)
             print("FAIL:", message)
+    return check
 
+
+def glib_pump():
+    """pump(): delivers what the bus has sent so far, without waiting for more."""
+    from gi.repository import GLib
     context = GLib.MainContext.default()
 
     def pump():
         while context.iteration(False):
             pass
+    return pump
+
+
+def inside(program):
+    import pyatspi
+
+    failures = []
+    seen = []  # (event type, role of source, name of source)
+    check = recorder(failures)
+    pump = glib_pump()
 
     launcher = None
     app = None

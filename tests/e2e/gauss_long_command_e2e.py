@@ -20,8 +20,9 @@ import subprocess
 import sys
 import time
 
-from gauss_atspi_e2e import (SKIP, find, paste_into, press, program_session, program_window,
-                             progress_dialog, put_on_clipboard, script_main)
+from gauss_atspi_e2e import (SKIP, find, glib_pump, paste_into, press, program_session,
+                             program_window, progress_dialog, put_on_clipboard, recorder,
+                             script_main)
 from xvfb_session import wait_for
 
 N = 2000
@@ -47,20 +48,10 @@ def is_mapped(window):
 
 def inside(program):
     import pyatspi
-    from gi.repository import GLib
 
     failures = []
-
-    def check(condition, message):
-        if not condition:
-            failures.append(message)
-            print("FAIL:", message)
-
-    context = GLib.MainContext.default()
-
-    def pump():
-        while context.iteration(False):
-            pass
+    check = recorder(failures)
+    pump = glib_pump()
 
     for tool in ("xdotool", "xclip", "xwininfo"):
         if shutil.which(tool) is None:
