@@ -49,12 +49,11 @@ QAccessibleInterface* accessibleFactory(const QString& key, QObject* object) {
       return newSpinEditAccessible(spin);
     }
   }
-  // The selector's text box is a part of its spin button, which carries its text: on its own
-  // it is a plain widget without a text, as the text box of Qt's spin box is.
+  // The selector's text box is a part of its spin button, which carries its text and its edits.
   if (key == QLatin1String("QLineEdit")) {
     if (auto* edit = qobject_cast<QLineEdit*>(object)) {
       if (qobject_cast<SpinEdit*>(edit->parentWidget()) != nullptr) {
-        return new QAccessibleWidget(edit, QAccessible::Client);
+        return newSpinEditBoxAccessible(edit);
       }
       // Every other line edit (a file dialog's name field) answers boundary questions itself.
       return newLineEditAccessible(edit);

@@ -83,10 +83,31 @@ class SpinEditAccessible : public QAccessibleWidget,
   void setEditedText(const QString& text) override { spin()->setText(text); }
 };
 
+// The text box inside the spin button: assistive technology never reaches it (the spin button
+// has no children), but Qt's line edit reports its own caret moves, and Qt's bridge warns of
+// every one from an object without a text. It reads the text; edits go through the spin button.
+class SpinEditBoxAccessible : public QAccessibleWidget, public LineEditText {
+ public:
+  explicit SpinEditBoxAccessible(QLineEdit* box) : QAccessibleWidget(box, QAccessible::Client) {}
+
+  void* interface_cast(QAccessible::InterfaceType t) override {
+    return t == QAccessible::TextInterface ? static_cast<QAccessibleTextInterface*>(this)
+                                           : QAccessibleWidget::interface_cast(t);
+  }
+
+ private:
+  QLineEdit* lineEdit() const override { return static_cast<QLineEdit*>(widget()); }
+  void setEditedText(const QString&) override {}
+};
+
 }  // namespace
 
 QAccessibleInterface* newSpinEditAccessible(SpinEdit* spin) {
   return new SpinEditAccessible(spin);
+}
+
+QAccessibleInterface* newSpinEditBoxAccessible(QLineEdit* box) {
+  return new SpinEditBoxAccessible(box);
 }
 
 }  // namespace gauss

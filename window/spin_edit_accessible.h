@@ -13,11 +13,14 @@
 #pragma once
 
 class QAccessibleInterface;
+class QLineEdit;
 
 namespace gauss {
 
 class SpinEdit;
 
 QAccessibleInterface* newSpinEditAccessible(SpinEdit* spin);
+// The spin button's text box: a text to read, no edits, no object assistive technology visits.
+QAccessibleInterface* newSpinEditBoxAccessible(QLineEdit* box);
 
 }  // namespace gauss

@@ -299,11 +299,16 @@ void ControlsTest::textSetFromOutsideRunsTheChangePath() {
   rig_->edit()->setText(QStringLiteral("4"));
   QCOMPARE(changes_, 1);
 
-  // The spin button carries the text box's text; the text box is no object of its own.
+  // The spin button carries the text box's text and its edits; the text box is no object of
+  // its own, but the caret moves it reports itself need a text to be sent (Qt's bridge warns of
+  // each one otherwise), and edits by it would pass the spin button by.
   QAccessibleInterface* box = QAccessible::queryAccessibleInterface(rig_->spin);
   QVERIFY(box != nullptr && box->editableTextInterface() != nullptr);
   QCOMPARE(box->childCount(), 0);
-  QVERIFY(QAccessible::queryAccessibleInterface(rig_->edit())->textInterface() == nullptr);
+  QAccessibleInterface* inner = QAccessible::queryAccessibleInterface(rig_->edit());
+  QVERIFY(inner->textInterface() != nullptr);
+  QCOMPARE(inner->textInterface()->text(0, 1), QStringLiteral("4"));
+  QVERIFY(inner->editableTextInterface() == nullptr);
   box->editableTextInterface()->replaceText(0, 1, QStringLiteral("12"));
   QCOMPARE(selector_->text(), "12");
   QCOMPARE(changes_, 2);
