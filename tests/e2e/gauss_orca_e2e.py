@@ -57,16 +57,22 @@ def set_n(orca, n):
     orca.settle()
 
 
-def case_job(orca, failures):
-    """N = 3, a system typed cell by cell with Tab in FeldA and Down in FeldB, Ctrl+Return."""
+def new_system(orca, n, size=None):
+    """N typed into the selector, then the focus back to FeldA by Ctrl+Shift+Tab: the focus
+    leaves the selector, N stays, and FeldA is heard (with `size` in its words, if given)."""
     focus_selector(orca)
-    set_n(orca, 3)
-    # Back to FeldA: the focus leaves the selector, N stays 3.
+    set_n(orca, n)
     mark = orca.mark()
     orca.keys("ctrl+shift+Tab")
     orca.wait_spoken(lambda u: "Koeffizienten A" in u, WAIT, mark, "FeldA after Ctrl+Shift+Tab")
-    orca.wait_spoken(lambda u: "3 Zeilen" in u, WAIT, mark, "FeldA for three equations")
+    if size is not None:
+        orca.wait_spoken(lambda u: size in u, WAIT, mark, f"FeldA for {n} equations")
     orca.settle()
+
+
+def case_job(orca, failures):
+    """N = 3, a system typed cell by cell with Tab in FeldA and Down in FeldB, Ctrl+Return."""
+    new_system(orca, 3, "3 Zeilen")
     # 2x + y - z = 8, -3x - y + 2z = -11, -2x + y + 2z = -3: x = 2, y = 3, z = -1.
     for i, value in enumerate(["2", "1", "-1", "-3", "-1", "2", "-2", "1", "2"]):
         if i:
@@ -121,12 +127,7 @@ def case_error(orca, failures):
 
 def case_no_solution(orca, failures):
     """0 x = 1: "keine Lösung!" is heard once."""
-    focus_selector(orca)
-    set_n(orca, 1)
-    mark = orca.mark()
-    orca.keys("ctrl+shift+Tab")
-    orca.wait_spoken(lambda u: "Koeffizienten A" in u, WAIT, mark, "FeldA")
-    orca.settle()
+    new_system(orca, 1)
     orca.type("0")
     focus_by_ctrl_tab(orca, "rechte Seite b")
     orca.type("1")
