@@ -2,19 +2,15 @@
 
 #include <QAccessible>
 #include <QEvent>
-#include <QPointer>
 #include <QWidget>
-#include <QWindow>
 #include <algorithm>
 #include <functional>
 #include <iterator>
 #include <limits>
 #include <optional>
-#include <string_view>
 #include <vector>
 
-#include "window/cell_editor_text.h"
-#include "window/cell_text.h"
+#include "window/grid_cell_accessible.h"
 #include "window/string_grid.h"
 
 namespace gauss {
@@ -26,167 +22,6 @@ constexpr std::int64_t IntMax = std::numeric_limits<int>::max();
 std::int64_t cellKey(std::int32_t col, std::int32_t row) {
   return (std::int64_t{row} << 32) | static_cast<std::uint32_t>(col);
 }
-
-// One cell of a grid: a body cell (Cell, with the table-cell interface) or a header cell
-// (ColumnHeader for row 0, RowHeader for column 0). It has no QObject of its own; it reads the
-// grid whenever it is asked, so it never shows a stale text.
-class GridCellAccessible : public QAccessibleInterface,
-                           public QAccessibleTableCellInterface,
-                           public QAccessibleActionInterface {
- public:
-  GridCellAccessible(StringGrid* grid, std::int32_t col, std::int32_t row)
-      : grid_(grid), col_(col), row_(row) {}
-
-  StringGrid* grid() const { return grid_.data(); }
-  std::int32_t col() const { return col_; }
-  std::int32_t row() const { return row_; }
-
-  bool isValid() const override {
-    return grid_ && col_ >= 0 && row_ >= 0 && col_ < grid_->table().colCount() &&
-           row_ < grid_->table().rowCount();
-  }
-  QObject* object() const override { return nullptr; }
-  QWindow* window() const override { return grid_ ? grid_->window()->windowHandle() : nullptr; }
-  void* interface_cast(QAccessible::InterfaceType t) override {
-    // The stand-in for a cell outside the table keeps its cell interface too: the bridge asks
-    // it for selection and extents without checking (it answers not selected, at -1, -1).
-    if (t == QAccessible::TableCellInterface && (isBody() || !isValid())) {
-      return static_cast<QAccessibleTableCellInterface*>(this);
-    }
-    if (t == QAccessible::ActionInterface && isBody()) {
-      return static_cast<QAccessibleActionInterface*>(this);
-    }
-    return nullptr;
-  }
-
-  QAccessibleInterface* childAt(int x, int y) const override {
-    QAccessibleInterface* editor = openEditor();
-    return editor != nullptr && editor->rect().contains(x, y) ? editor : nullptr;
-  }
-  QAccessibleInterface* parent() const override {
-    return grid_ ? QAccessible::queryAccessibleInterface(grid_.data()) : nullptr;
-  }
-  // The open cell editor is the current cell's one child.
-  QAccessibleInterface* child(int index) const override {
-    return index == 0 ? openEditor() : nullptr;
-  }
-  int childCount() const override { return openEditor() != nullptr ? 1 : 0; }
-  int indexOfChild(const QAccessibleInterface* child) const override {
-    return child != nullptr && child == openEditor() ? 0 : -1;
-  }
-
-  QString text(QAccessible::Text t) const override {
-    if (!isValid() || (t != QAccessible::Name && t != QAccessible::Value)) {
-      return {};
-    }
-    // No more of the text than a cell can show: a screen reader asks for the name of every
-    // cell it passes, and a cell may hold megabytes. The open editor gives the whole text.
-    QString name;
-    grid_->table().forEachInRow(row_, col_, col_, [&](std::int32_t, std::string_view text) {
-      name = toQString(text.substr(0, cutAtCharacter(text, MaxLaidOutBytes)));
-    });
-    // An empty body cell is read as such, not as silence; an empty header cell is no header.
-    if (name.isEmpty() && t == QAccessible::Name && isBody()) {
-      return QStringLiteral("leer");
-    }
-    return name;
-  }
-  // Texts are written by typing into the cell editor, never behind the key-press handler.
-  void setText(QAccessible::Text, const QString&) override {}
-  QRect rect() const override {
-    if (!isValid()) {
-      return {};
-    }
-    const QRect r = grid_->cellRect(col_, row_);
-    return r.isEmpty() ? QRect() : QRect(grid_->viewport()->mapToGlobal(r.topLeft()), r.size());
-  }
-  QAccessible::Role role() const override {
-    // The empty corner and the never written header row of FeldB and FeldX name nothing: a
-    // header role would have them read as "column header" with no name.
-    if (isBody() || !isValid() || isEmptyText()) {
-      return QAccessible::Cell;
-    }
-    return row_ < grid_->table().fixedRows() ? QAccessible::ColumnHeader : QAccessible::RowHeader;
-  }
-  QAccessible::State state() const override {
-    QAccessible::State s;
-    if (!isValid()) {
-      s.invalid = true;
-      return s;
-    }
-    if (grid_->cellRect(col_, row_).isEmpty()) {
-      s.invisible = true;
-      s.offscreen = true;
-    }
-    if (!isBody()) {
-      s.readOnly = true;
-      return s;
-    }
-    s.focusable = true;
-    s.selectable = true;
-    s.selected = isSelected();
-    s.focused = isCurrent() && grid_->hasFocus() && !grid_->isEditing();
-    s.readOnly = !grid_->acceptsPaste();
-    s.editable = grid_->acceptsPaste();
-    return s;
-  }
-
-  // QAccessibleTableCellInterface
-  bool isSelected() const override { return isValid() && grid_->selection().contains(col_, row_); }
-  QList<QAccessibleInterface*> columnHeaderCells() const override { return headerCell(true); }
-  QList<QAccessibleInterface*> rowHeaderCells() const override { return headerCell(false); }
-  int columnIndex() const override { return isValid() ? col_ - grid_->table().fixedCols() : -1; }
-  int rowIndex() const override { return isValid() ? row_ - grid_->table().fixedRows() : -1; }
-  int columnExtent() const override { return 1; }
-  int rowExtent() const override { return 1; }
-  QAccessibleInterface* table() const override { return parent(); }
-
-  // QAccessibleActionInterface: focusing a cell makes it current, as a click would, without
-  // opening the editor.
-  QStringList actionNames() const override { return {setFocusAction()}; }
-  void doAction(const QString& name) override {
-    if (name == setFocusAction() && isValid()) {
-      grid_->setFocus(Qt::OtherFocusReason);
-      grid_->setCurrentCell(col_, row_);
-    }
-  }
-  QStringList keyBindingsForAction(const QString&) const override { return {}; }
-
- private:
-  bool isBody() const { return grid_ && grid_->table().isBodyCell(col_, row_); }
-  bool isEmptyText() const {
-    bool empty = true;
-    grid_->table().forEachInRow(row_, col_, col_,
-                                [&](std::int32_t, std::string_view text) { empty = text.empty(); });
-    return empty;
-  }
-  bool isCurrent() const { return grid_->currentColumn() == col_ && grid_->currentRow() == row_; }
-  QAccessibleInterface* openEditor() const {
-    if (!grid_ || !isCurrent() || grid_->cellEditor() == nullptr) {
-      return nullptr;
-    }
-    return QAccessible::queryAccessibleInterface(grid_->cellEditor());
-  }
-  QList<QAccessibleInterface*> headerCell(bool columnHeader) const {
-    if (!isValid() ||
-        (columnHeader ? grid_->table().fixedRows() : grid_->table().fixedCols()) == 0) {
-      return {};
-    }
-    auto* table = static_cast<GridAccessible*>(parent());
-    // An assistive technology reaches a cell by its id, which does not count as a use: were
-    // this cell the least recently used, making its header would drop this very cell.
-    table->cellInterface(col_, row_);
-    QAccessibleInterface* header =
-        columnHeader ? table->cellInterface(col_, 0) : table->cellInterface(0, row_);
-    return header != nullptr && header->role() != QAccessible::Cell
-               ? QList<QAccessibleInterface*>{header}
-               : QList<QAccessibleInterface*>{};
-  }
-
-  QPointer<StringGrid> grid_;
-  std::int32_t col_;
-  std::int32_t row_;
-};
 
 // The selection rectangle's extent along one axis, beside the table's lines on that axis.
 struct SelectionSpan {
