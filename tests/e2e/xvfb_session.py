@@ -9,6 +9,8 @@ missing tool and the verdict.
     if missing_tool(("Xvfb", "xdotool")): return SKIP
     return verdict(failures)                     # prints each as "FAIL: ...", 1 or 0
 """
+import contextlib
+import fcntl
 import os
 import shutil
 import signal
@@ -41,20 +43,39 @@ def verdict(failures):
     return 1 if failures else 0
 
 
+# Held, machine-wide, while an X server starts and while one ends: a server that ends gives up
+# its display number before it removes its socket, so a server starting in that moment (in
+# another test run on the same machine: CTest's RESOURCE_LOCK covers one run only) can take
+# the number and lose its socket to the old one, and its clients find no display.
+X_SERVER_LOCK = "/tmp/gauss-tests-x-server.lock"
+
+
+@contextlib.contextmanager
+def x_server_change():
+    fd = os.open(X_SERVER_LOCK, os.O_RDONLY | os.O_CREAT | os.O_NOFOLLOW, 0o666)
+    try:
+        fcntl.flock(fd, fcntl.LOCK_EX)
+        yield
+    finally:
+        os.close(fd)
+
+
 def start_xvfb(screen=(1280, 1024)):
     """Starts Xvfb on a display number it picks itself (-displayfd), so parallel runs never
-    race for one; returns the process and the display number."""
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                             f"{screen[0]}x{screen[1]}x24", "-nolisten", "tcp", "-br"],
-                            pass_fds=(write_end,),
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as pipe:
-        number = pipe.readline().strip()
-    if not number:
-        xvfb.wait()
-        raise RuntimeError("Xvfb did not start")
+    race for one; returns the process and the display number. End it with stop()."""
+    with x_server_change():
+        read_end, write_end = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                                 f"{screen[0]}x{screen[1]}x24", "-nolisten", "tcp", "-br"],
+                                pass_fds=(write_end,),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        xvfb.x_server = True
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            xvfb.wait()
+            raise RuntimeError("Xvfb did not start")
     return xvfb, int(number)
 
 
@@ -84,10 +105,12 @@ def stop(process, name):
     """Ends `process` if it still runs: SIGTERM, and SIGKILL when that takes over 5 s."""
     if process is None or process.poll() is not None:
         return
-    process.send_signal(signal.SIGTERM)
-    try:
-        process.wait(5)
-    except subprocess.TimeoutExpired:
-        print(f"{name} did not end on SIGTERM; killed")
-        process.kill()
-        process.wait()
+    ending = x_server_change() if getattr(process, "x_server", False) else contextlib.nullcontext()
+    with ending:
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(5)
+        except subprocess.TimeoutExpired:
+            print(f"{name} did not end on SIGTERM; killed")
+            process.kill()
+            process.wait()
