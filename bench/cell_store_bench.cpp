@@ -1,13 +1,17 @@
 // The cell store of a text table filled with a pasted system of short numbers: its heap cost per
 // cell against the 16 bytes per entry of the solve command's extended arrays, measured in the
-// same run, and the time to read N^2 cell texts in row order, through forEachInRow and through
-// cell(), as the solve command would.
+// same run, for the cells written in a paste's order and in random order; the time to read N^2
+// cell texts in row order, through forEachInRow and through cell(), as the solve command would;
+// and the time to write and clear a block in other orders against writing it in a paste's.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <numeric>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,27 +42,48 @@ std::string shortNumber(std::int32_t col, std::int32_t row) {
   }
 }
 
-std::unique_ptr<gauss::TextTable> filledTable(std::int32_t n) {
+// The body cells [1..n] x [1..n] as a paste writes them (rows top to bottom, each left to right)
+// or shuffled, as indices row * n + col.
+std::vector<std::int64_t> cellOrder(std::int32_t n, bool shuffled) {
+  std::vector<std::int64_t> order(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
+  std::iota(order.begin(), order.end(), std::int64_t{0});
+  if (shuffled) {
+    std::shuffle(order.begin(), order.end(), std::mt19937_64(20261230));
+  }
+  return order;
+}
+
+void writeCells(gauss::TextTable& table, std::int32_t n, const std::vector<std::int64_t>& order) {
+  for (const std::int64_t i : order) {
+    const auto r = static_cast<std::int32_t>(i / n) + 1;
+    const auto c = static_cast<std::int32_t>(i % n) + 1;
+    table.setCell(c, r, shortNumber(c, r));
+  }
+}
+
+std::unique_ptr<gauss::TextTable> labelledTable(std::int32_t n) {
   auto table = std::make_unique<gauss::TextTable>(n + 1, n + 1);
   table->writeColumnLabels(n);
   table->writeRowLabels(n);
-  // As a paste writes: rows top to bottom, each left to right.
-  for (std::int32_t r = 1; r <= n; ++r) {
-    for (std::int32_t c = 1; c <= n; ++c) {
-      table->setCell(c, r, shortNumber(c, r));
-    }
-  }
+  return table;
+}
+
+std::unique_ptr<gauss::TextTable> filledTable(std::int32_t n) {
+  auto table = labelledTable(n);
+  writeCells(*table, n, cellOrder(n, false));
   return table;
 }
 
 void BM_CellStoreBytesPerCell(benchmark::State& state) {
   const auto n = static_cast<std::int32_t>(state.range(0));
+  const std::vector<std::int64_t> order = cellOrder(n, state.range(1) != 0);
   const double cells = static_cast<double>(n) * n;
   double storeBytes = 0;
   double arrayBytes = 0;
   for (auto _ : state) {
     const std::size_t before = heapInUse();
-    std::unique_ptr<gauss::TextTable> table = filledTable(n);
+    std::unique_ptr<gauss::TextTable> table = labelledTable(n);
+    writeCells(*table, n, order);
     const std::size_t filled = heapInUse();
     benchmark::DoNotOptimize(table->cell(n, n));
     state.PauseTiming();
@@ -77,7 +102,46 @@ void BM_CellStoreBytesPerCell(benchmark::State& state) {
   state.counters["ratio_to_array"] = storeBytes / arrayBytes;
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(cells));
 }
-BENCHMARK(BM_CellStoreBytesPerCell)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CellStoreBytesPerCell)
+    ->ArgNames({"n", "random"})
+    ->Args({1000, 0})
+    ->Args({2000, 0})
+    ->Args({1000, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// Writing a 1000 x 1000 block, then clearing it, cell by cell; the anchor is the first case, a
+// paste's order both times, and each case's time per cell is the figure against it. Clearing
+// left to right is what a cut does.
+enum class Order { Paste, Shuffled, RightToLeft };
+
+void BM_CellStoreWriteAndClear(benchmark::State& state) {
+  constexpr std::int32_t n = 1000;
+  const auto order = static_cast<Order>(state.range(0));
+  std::vector<std::int64_t> cells = cellOrder(n, order == Order::Shuffled);
+  if (order == Order::RightToLeft) {
+    for (std::int64_t& i : cells) {
+      i = i / n * n + (n - 1 - i % n);
+    }
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<gauss::TextTable> table = labelledTable(n);
+    state.ResumeTiming();
+    writeCells(*table, n, cells);
+    for (const std::int64_t i : cells) {
+      table->setCell(static_cast<std::int32_t>(i % n) + 1, static_cast<std::int32_t>(i / n) + 1,
+                     std::string());
+    }
+    benchmark::DoNotOptimize(table->cell(n, n));
+  }
+  state.SetItemsProcessed(state.iterations() * std::int64_t{n} * n * 2);
+}
+BENCHMARK(BM_CellStoreWriteAndClear)
+    ->ArgName("order")
+    ->Arg(static_cast<int>(Order::Paste))
+    ->Arg(static_cast<int>(Order::Shuffled))
+    ->Arg(static_cast<int>(Order::RightToLeft))
+    ->Unit(benchmark::kMillisecond);
 
 constexpr std::int32_t ReadSide = 1000;
 
