@@ -8,49 +8,55 @@
 //   s.assign(3, 2, "")    -> true      s.find(3, 2) -> ""   (the cell is gone)
 //
 // The store is built for a pasted system of a few thousand squared numbers and for any address
-// at once. It is one sequence of cells sorted by [row, column], cut into
-// chunks of at most 128 cells, each chunk a plain array found through a tree keyed by the
-// lowest address it may hold. Each cell is its 64-bit address and a 16-byte text that holds up
-// to 15 bytes inline (every number a user types) and points to the heap beyond. Cells written
-// in order past every stored one (a paste into an empty table: rows top to bottom, each left
-// to right) are appended without a search and fill their chunks completely, about 25 bytes a short
-// text all in; a full chunk splits into halves and a chunk emptied below a quarter merges with a
-// neighbour it fits with, so cells written in random order cost about 36. Why not one array per
-// row: a row can hold 2^31 cells, and a paste left of cells already in the row, or clearing it from
-// the left, would move the rest of the row once per cell; here a write moves at most one chunk. Why
-// not a hash map of cells: a row's cells would not lie side by side, and reading rows is what the
-// solve command does: one tree search per row, then the cells one after the other. An empty text is
-// never stored: writing it removes the cell. Reading changes nothing, so readers may run in
-// parallel.
+// at once. The addresses are ordered by [row, column], and the cells lie in chunks: runs of
+// consecutive addresses, at most 512 cells each, each a plain array of 12-byte texts found
+// through a tree keyed by its first address, so that a cell needs no address of its own. A text
+// holds up to 11 bytes inline (the short numbers users type, a result such as "-0,01832461")
+// and points to the heap beyond. A chunk bridges up to 8 empty cells between two texts and
+// splits where more lie; it never starts or ends with an empty cell, and writing an empty text
+// removes the cell. Cells written in order past every stored one (a paste into an empty table:
+// rows top to bottom, each left to right) are appended without a search and fill whole chunks,
+// about 12.2 bytes a short text all in. A new cell extends the chunk next to it or joins two,
+// and a write moves at most one chunk, so cells written in random order cost about 14.5 bytes;
+// rows with every other cell written about 24 a text, every third 36, and a text with none
+// within 8 cells of it a chunk of its own, about 112. Why not one array per row: a row can hold
+// 2^31 cells, and a paste left of cells already in the row, or clearing it from the left, would
+// move the rest of the row once per cell. Why not a hash map of cells: a row's cells would not
+// lie side by side, and reading rows is what the solve command does: one tree search per row,
+// then the cells one after the other. Reading changes nothing, so readers may run in parallel.
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace gauss {
 
-// A cell's text in 16 bytes: up to 15 bytes inline with the length in the last byte, a
-// longer text as a pointer to its own string (moved in, so a 50 MB text is not copied).
+// A cell's text in 12 bytes: up to 11 bytes inline with the length in the last byte, a longer
+// text as a pointer to its own string (moved in, so a 50 MB text is not copied). A plain value,
+// so that a chunk moves its cells as bytes: copying it copies the pointer, and the chunk that
+// holds it owns the string (CellStore::Run).
 class CellText {
  public:
-  explicit CellText(std::string&& text);
-  CellText(const CellText& other);
-  CellText(CellText&& other) noexcept;
-  CellText& operator=(const CellText& other);
-  CellText& operator=(CellText&& other) noexcept;
-  ~CellText();
+  static CellText make(std::string&& text);
+  // The same text with a string of its own.
+  CellText copy() const;
+  // Frees a long text; the value is not used again.
+  void release() noexcept;
+  bool isEmpty() const { return bytes_[Tag] == 0; }
   std::string_view view() const {
     const auto tag = static_cast<unsigned char>(bytes_[Tag]);
     return tag == LongTag ? std::string_view(*longText()) : std::string_view(bytes_, tag);
   }
 
  private:
-  static constexpr std::size_t Tag = 15;
+  static constexpr std::size_t Tag = 11;
   static constexpr unsigned char LongTag = 0xFF;
   bool isLong() const { return static_cast<unsigned char>(bytes_[Tag]) == LongTag; }
   std::string* longText() const {
@@ -58,10 +64,14 @@ class CellText {
     std::memcpy(&p, bytes_, sizeof p);
     return p;
   }
-  void release() noexcept;
-  char bytes_[16];
+  void setLong(std::string* p) {
+    std::memcpy(bytes_, &p, sizeof p);
+    bytes_[Tag] = static_cast<char>(LongTag);
+  }
+  static_assert(sizeof(std::string*) <= Tag);
+  char bytes_[Tag + 1];
 };
-static_assert(sizeof(CellText) == 16);
+static_assert(sizeof(CellText) == 12 && std::is_trivially_copyable_v<CellText>);
 
 class CellStore {
  public:
@@ -79,7 +89,7 @@ class CellStore {
 
  private:
   // Row-major: the row in the high half, both halves offset so that the unsigned order is
-  // the signed one.
+  // the signed one. The key after [INT32_MAX, r] is [INT32_MIN, r + 1].
   static std::uint64_t key(std::int32_t col, std::int32_t row) {
     return std::uint64_t{static_cast<std::uint32_t>(row) ^ 0x80000000U} << 32 |
            (static_cast<std::uint32_t>(col) ^ 0x80000000U);
@@ -87,26 +97,63 @@ class CellStore {
   static std::int32_t colOf(std::uint64_t k) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(k) ^ 0x80000000U);
   }
-  struct Entry {
-    std::uint64_t key;
-    CellText text;
+
+  static constexpr std::size_t MaxChunk = 512;
+  // Empty cells a chunk may hold between two texts: up to 8 of them cost no more than a chunk
+  // of its own would (a tree node and an array, about 110 bytes).
+  static constexpr std::size_t MaxGap = 8;
+
+  // The texts of cells at consecutive keys, at most MaxChunk of them, the first and the last
+  // not empty, and no more than MaxGap empty ones in a row between; it owns the long texts its
+  // cells point to. Inserting or erasing moves the cells behind as bytes.
+  class Run {
+   public:
+    Run() = default;
+    explicit Run(std::string&& text) { texts_.push_back(CellText::make(std::move(text))); }
+    Run(const Run& other);
+    Run(Run&& other) noexcept : texts_(std::move(other.texts_)) {}
+    Run& operator=(const Run& other);
+    Run& operator=(Run&& other) noexcept;
+    ~Run() { release(0, texts_.size()); }
+
+    std::size_t size() const { return texts_.size(); }
+    bool isEmpty(std::size_t i) const { return texts_[i].isEmpty(); }
+    std::string_view view(std::size_t i) const { return texts_[i].view(); }
+    // `text` into cell i; an empty one leaves the cell empty.
+    void set(std::size_t i, std::string&& text);
+    // `gap` empty cells, then `text`, after the last cell.
+    void append(std::size_t gap, std::string&& text);
+    // `text`, then `gap` empty cells, before the first cell.
+    void prepend(std::string&& text, std::size_t gap);
+    // `gap` empty cells, then the cells of `other`, after the last cell.
+    void append(std::size_t gap, Run&& other);
+    void eraseFront(std::size_t n);
+    void truncate(std::size_t n);
+    // Moves the cells from `i` on into a run of their own.
+    Run splitOff(std::size_t i);
+    // Gives back the room a run no longer grows into.
+    void shrink();
+
+   private:
+    void release(std::size_t from, std::size_t to) noexcept;
+    void makeRoom(std::size_t extra);
+    void shrinkIfSparse();
+    std::vector<CellText> texts_;
   };
-  using Chunk = std::vector<Entry>;
-  using Chunks = std::map<std::uint64_t, Chunk>;
-  static constexpr std::size_t MaxChunk = 128;
-  static Chunk::const_iterator lowerBound(const Chunk& chunk, std::uint64_t k) {
-    return std::lower_bound(chunk.begin(), chunk.end(), k,
-                            [](const Entry& e, std::uint64_t x) { return e.key < x; });
-  }
-  // The chunk whose range holds k; the first chunk when k lies below every chunk, end() only
-  // when the store is empty.
+  using Chunks = std::map<std::uint64_t, Run>;
+
+  // The chunk that starts at k or closest below it; the first chunk when every chunk starts
+  // above k, end() only when the store is empty.
   Chunks::const_iterator chunkFor(std::uint64_t k) const;
-  Chunks::iterator chunkFor(std::uint64_t k);
   bool insert(std::uint64_t k, std::string&& text);
   bool erase(std::uint64_t k);
+  // Empties cell i of the chunk at `it`, which holds a text.
+  void eraseAt(Chunks::iterator it, std::size_t i);
+  // The chunk at `it` starts at `k` from now on; no other chunk lies between the two keys.
+  void rekey(Chunks::iterator it, std::uint64_t k);
 
-  // A chunk's range: from its key up to the next chunk's key. Every chunk holds at least one
-  // cell, all of them in its range.
+  // Each run keyed by its first cell's key; runs do not overlap, and two may lie closer than
+  // MaxGap empty cells apart (a new cell joins them only when they fit one chunk).
   Chunks chunks_;
 };
 
@@ -115,22 +162,23 @@ void CellStore::forEachInRow(std::int32_t row, std::int32_t col0, std::int32_t c
   std::int64_t next = col0;
   const std::uint64_t first = key(col0, row);
   const std::uint64_t last = key(col1, row);
-  auto chunk = chunkFor(first);
-  if (chunk != chunks_.end()) {
-    auto it = lowerBound(chunk->second, first);
-    for (;;) {
-      for (; it != chunk->second.end() && it->key <= last; ++it) {
-        const std::int32_t col = colOf(it->key);
-        for (; next < col; ++next) {
-          f(static_cast<std::int32_t>(next), std::string_view{});
-        }
-        f(col, it->text.view());
-        next = std::int64_t{col} + 1;
+  for (auto chunk = chunkFor(first); chunk != chunks_.end() && chunk->first <= last; ++chunk) {
+    const Run& run = chunk->second;
+    const std::uint64_t start = chunk->first;
+    // The run's cells with keys first..last (an empty one as a cell never written); a run that
+    // starts below first, or ends below it, gives fewer or none.
+    std::size_t i =
+        start < first ? static_cast<std::size_t>(std::min<std::uint64_t>(first - start, run.size()))
+                      : 0;
+    const std::size_t end =
+        last - start < run.size() ? static_cast<std::size_t>(last - start) + 1 : run.size();
+    for (; i < end; ++i) {
+      const std::int32_t col = colOf(start + i);
+      for (; next < col; ++next) {
+        f(static_cast<std::int32_t>(next), std::string_view{});
       }
-      if (it != chunk->second.end() || ++chunk == chunks_.end()) {
-        break;
-      }
-      it = chunk->second.begin();
+      f(col, run.view(i));
+      next = std::int64_t{col} + 1;
     }
   }
   for (; next <= col1; ++next) {

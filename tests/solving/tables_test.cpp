@@ -148,17 +148,21 @@ TEST(TextTableResize, BodyCellsLieInsideTheCountsAndOutsideTheHeaders) {
   EXPECT_FALSE(t.isBodyCell(-1, 1));
 }
 
-// Texts up to 15 bytes live in the cell, longer ones on the heap; every byte counts either way.
+// Texts up to 11 bytes live in the cell, longer ones on the heap; every byte counts either way.
 TEST(TextTableStore, TextsOfEveryLengthKeepEveryByte) {
   const std::string texts[] = {
       "-0,35",
+      std::string(10, '6'),
+      std::string(11, '7'),
+      std::string(12, '8'),
+      std::string(13, '9'),
+      std::string("a\0b", 3),
+      std::string("eleven\0byte", 11),
+      std::string("twelve\0bytes", 12),
+      "-0,01832461",
+      std::string(5'000'000, 'x') + "Ende",
       std::string(15, '7'),
       std::string(16, '8'),
-      std::string(17, '9'),
-      std::string("a\0b", 3),
-      std::string("fifteen\0bytes!!", 15),
-      std::string("sixteen\0bytes!!!", 16),
-      std::string(5'000'000, 'x') + "Ende",
   };
   TextTable t(11, 11);
   std::int32_t col = 1;
@@ -178,15 +182,28 @@ TEST(TextTableStore, TextsOfEveryLengthKeepEveryByte) {
   original.reset();
   EXPECT_EQ(readRow(copy, 3, 1, col - 1), readRow(t, 3, 1, col - 1));
   TextTable moved = std::move(t);
-  EXPECT_EQ(moved.cell(8, 3), texts[7]);
+  EXPECT_EQ(moved.cell(10, 3), texts[9]);
+}
+
+// A long text is moved into its cell, not copied: the row hands over the very bytes written.
+TEST(TextTableStore, ALongTextKeepsItsBytesWhereTheyWere) {
+  TextTable t(11, 11);
+  std::string text(1'000'000, '5');
+  const char* const bytes = text.data();
+  t.setCell(4, 4, std::move(text));
+  t.setCell(3, 4, "1");
+  t.setCell(5, 4, "2");  // cells moved around it move only the pointer
+  const char* seen = nullptr;
+  t.forEachInRow(4, 4, 4, [&seen](std::int32_t, std::string_view v) { seen = v.data(); });
+  EXPECT_EQ(seen, bytes);
 }
 
 TEST(TextTableStore, OverwritingChangesTheKindOfTextBothWays) {
   TextTable t(6, 6);
   Recorder rec;
   rec.attach(t);
-  const std::string longText(16, 'L');
-  const std::string steps[] = {"1",      longText, longText, "2", std::string(15, 'S'),
+  const std::string longText(12, 'L');
+  const std::string steps[] = {"1",      longText, longText, "2", std::string(11, 'S'),
                                longText, "",       "",       "3"};
   for (const std::string& text : steps) {
     t.setCell(2, 2, text);
@@ -223,19 +240,21 @@ TEST(TextTableStore, RowReadingCoversTheHeadersAndTheEdgesOfTheRange) {
   EXPECT_EQ(calls, 0) << "an empty range visits nothing";
 }
 
-// Thousands of cells, so that the store's chunks fill, split, empty and merge: a block written
-// in order, random writes and erasures, a row written right to left and a block cleared left
-// to right, with cells at the far ends of the address range throughout.
+// Thousands of cells, so that the store's runs fill whole chunks, split, empty and merge: a
+// block written in order with rows longer than two chunks, random writes and erasures, sparse
+// rows, a row written right to left and a block cleared left to right, with cells at the far
+// ends of the address range throughout.
 TEST(TextTableStore, ManyCellsInEveryOrderMatchTheNaiveModel) {
   std::mt19937 rng(20261230);
   const auto pick = [&rng](std::int32_t lo, std::int32_t hi) {
     return lo + static_cast<std::int32_t>(rng() % static_cast<std::uint32_t>(hi - lo + 1));
   };
   constexpr std::int32_t Rows = 30;
-  constexpr std::int32_t Cols = 300;
+  constexpr std::int32_t Cols = 1200;
+  constexpr std::int32_t BlockCols = 1100;
   int counter = 0;
   const auto someText = [&] {
-    static constexpr std::size_t lengths[] = {0, 1, 5, 14, 15, 16, 17, 40};
+    static constexpr std::size_t lengths[] = {0, 1, 5, 10, 11, 12, 13, 40};
     const std::size_t length = lengths[pick(0, 7)];
     return (std::to_string(++counter) + std::string(length, '#')).substr(0, length);
   };
@@ -272,7 +291,7 @@ TEST(TextTableStore, ManyCellsInEveryOrderMatchTheNaiveModel) {
   };
 
   for (std::int32_t r = 10; r <= 20; ++r) {
-    for (std::int32_t c = 1; c <= 250; ++c) {
+    for (std::int32_t c = 1; c <= BlockCols; ++c) {
       write(c, r, std::to_string(r) + "," + std::to_string(c));
     }
   }
@@ -282,10 +301,23 @@ TEST(TextTableStore, ManyCellsInEveryOrderMatchTheNaiveModel) {
     write(c, r, someText() + "far");
   }
   compare("far cells");
-  for (int step = 0; step < 20000; ++step) {
+  for (int step = 0; step < 40000; ++step) {
     write(pick(-1, Cols + 1), pick(-1, Rows + 1), someText());
   }
   compare("random writes");
+  // Rows with texts some cells apart, from next to each other to far more apart than a run
+  // bridges, written in order and then in random order over them.
+  for (std::int32_t r = 22; r <= Rows; ++r) {
+    const std::int32_t apart = r - 21;
+    for (std::int32_t c = 1; c <= Cols; c += apart) {
+      write(c, r, someText() + "s");
+    }
+  }
+  compare("sparse rows");
+  for (int step = 0; step < 5000; ++step) {
+    write(pick(0, Cols), pick(22, Rows), step % 3 == 0 ? "" : someText());
+  }
+  compare("sparse rows rewritten");
   for (std::int32_t c = Cols + 1; c >= -1; --c) {
     write(c, 5, someText() + "!");
   }
@@ -303,16 +335,115 @@ TEST(TextTableStore, ManyCellsInEveryOrderMatchTheNaiveModel) {
   // Written in order and cleared from the end, as a paste and its undo: the store's last cell
   // each time.
   for (std::int32_t r = 10; r <= 20; ++r) {
-    for (std::int32_t c = 1; c <= 250; ++c) {
+    for (std::int32_t c = 1; c <= BlockCols; ++c) {
       write(c, r, someText() + "p");
     }
   }
   for (std::int32_t r = 20; r >= 10; --r) {
-    for (std::int32_t c = 250; c >= 1; --c) {
+    for (std::int32_t c = BlockCols; c >= 1; --c) {
       write(c, r, r % 2 == 0 ? "" : "kept");
     }
   }
   compare("a block taken back from its end");
+}
+
+// The store keeps runs of cells next to each other, at most 512 to a chunk, and bridges up to
+// 8 empty cells inside a run: writes and clearings at and across those bounds, each scenario
+// from an empty table, compared with the naive model after every step.
+TEST(TextTableStore, RunsJoinAndSplitAtTheirBounds) {
+  struct Step {
+    std::int32_t row;
+    std::int32_t from;
+    std::int32_t to;   // below `from`: written right to left
+    const char* text;  // the column is appended; "" clears
+  };
+  struct Scenario {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  constexpr std::int32_t R = 7;
+  const Scenario scenarios[] = {
+      {"two runs meet",
+       {{R, 1, 200, "a"},
+        {R, 202, 400, "b"},
+        {R, 201, 201, "c"},
+        {R, 402, 700, "d"},
+        {R, 401, 401, "e"},
+        {R, 401, 401, ""},
+        {R, 1, 1, ""},
+        {R, 401, 401, "f"}}},
+      {"a whole chunk and one more",
+       {{R, 1, 513, "a"},
+        {R, 513, 513, ""},
+        {R, 513, 513, "b"},
+        {R, 512, 512, ""},
+        {R, 0, 0, "c"},
+        {R, 256, 256, ""},
+        {R, 512, 512, "d"},
+        {R, 2, 511, ""}}},
+      {"gaps bridged and not",
+       {{R, 1, 30, "a"},
+        {R, 5, 12, ""},
+        {R, 13, 13, ""},
+        {R, 9, 9, "b"},
+        {R, 30, 30, ""},
+        {R, 29, 29, ""},
+        {R, 1, 4, ""},
+        {R, 40, 40, "c"},
+        {R, 49, 49, "d"},
+        {R, 59, 59, "e"},
+        {R, 50, 58, "f"},
+        {R, 39, 39, "g"},
+        {R, 9, 9, ""}}},
+      {"right to left over chunks, cleared from the left",
+       {{R, 1100, 1, "a"},
+        {R, 300, 800, ""},
+        {R, 801, 801, ""},
+        {R, 299, 299, ""},
+        {R, 1100, 1100, ""},
+        {R, 550, 550, "b"}}},
+      {"below, above and between rows",
+       {{R, 10, 20, "a"},
+        {R - 1, 5, 5, "b"},
+        {R + 1, 5, 5, "c"},
+        {R, 5, 5, "d"},
+        {R, 21, 29, "e"},
+        {R - 1, 5, 5, ""},
+        {R, 10, 10, ""}}},
+      {"a run over the end of a row",
+       {{R, Int32Max - 2, Int32Max, "a"},
+        {R + 1, Int32Min, Int32Min + 2, "b"},
+        {R, Int32Max, Int32Max, ""},
+        {R, Int32Max, Int32Max, "c"},
+        {R + 1, Int32Min, Int32Min, ""},
+        {R, Int32Max - 2, Int32Max, ""}}},
+  };
+  for (const Scenario& scenario : scenarios) {
+    SCOPED_TRACE(scenario.name);
+    TextTable table(1200, 20);
+    NaiveTable naive(1200, 20);
+    for (const Step& step : scenario.steps) {
+      SCOPED_TRACE(std::string(step.text) + " from " + std::to_string(step.from));
+      const std::int64_t stride = step.to < step.from ? -1 : 1;
+      for (std::int64_t c = step.from; c != std::int64_t{step.to} + stride; c += stride) {
+        const auto col = static_cast<std::int32_t>(c);
+        const std::string text = *step.text == 0 ? "" : step.text + std::to_string(col);
+        table.setCell(col, step.row, text);
+        naive.setCell(col, step.row, text);
+      }
+      for (std::int32_t r = R - 1; r <= R + 1; ++r) {
+        for (const auto& [c0, c1] : std::vector<std::pair<std::int32_t, std::int32_t>>{
+                 {-2, 1110}, {Int32Max - 4, Int32Max}, {Int32Min, Int32Min + 4}}) {
+          const std::vector<std::string> row = readRow(table, r, c0, c1);
+          for (std::int64_t c = c0; c <= c1; ++c) {
+            const auto col = static_cast<std::int32_t>(c);
+            ASSERT_EQ(row[static_cast<std::size_t>(c - c0)], naive.cell(col, r)) << col << "," << r;
+            ASSERT_EQ(table.cell(col, r), naive.cell(col, r)) << col << "," << r;
+          }
+        }
+      }
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
