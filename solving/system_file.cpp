@@ -13,8 +13,10 @@ namespace {
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
-// What a cell of a loaded system costs the tables beside its text: its place in the store's
-// chunks and its 16-byte text (solving/tables.h), rounded up.
+// What a cell of a loaded system costs the tables beside its text: its 12-byte text in the
+// store's chunks (solving/cell_store.h), about 12.2 bytes in a coefficient row and about 112 for
+// a right-hand side's cell alone in its row; r (r + 1) cells at this cost hold both from three
+// equations on.
 constexpr std::uint64_t CellCost = 40;
 
 // Bytes validated per call of check(): some milliseconds.
