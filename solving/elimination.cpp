@@ -1,11 +1,16 @@
 #include "solving/elimination.h"
 
+#include <fpu_control.h>
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cfenv>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -37,10 +42,11 @@
 //
 // b is one more trailing column whose pivot-row entries are b[i].
 //
-// Steps 2 and 3 run on a WorkerTeam, in chunks that go to whichever thread is free, and the
-// next panel's step 1 runs on the calling thread while the others do the current panel's step 3
-// on the columns beyond it (updateRightOfPanel). Threads change where an operation runs, never
-// which operations an entry receives or their order.
+// Steps 2 and 3 of a panel run as one loop on a WorkerTeam, in chunks that go to whichever
+// thread is free: first steps 2 and 3 on the next panel's columns, then the calling thread factors
+// the next panel (step 1) while the others do steps 2 and 3 on the columns beyond it
+// (updateRightOfPanel). A chunk that needs another one's entries waits for it. Threads change
+// where an operation runs and when, never which operations an entry receives or their order.
 //
 // When column k of a panel has no pivot, the plain order has done every update of the columns
 // before k and tested them for overflow; so steps 2 and 3 are finished for the panel's columns
@@ -66,20 +72,47 @@ constexpr int kArithmeticFault = FE_OVERFLOW | FE_INVALID;
 // down to about 200 trailing columns.
 constexpr std::size_t WidePanelWidth = 4 * PanelWidth;
 
-// Below this many updates a step runs on one thread: waking the others would cost more.
+// Below this many updates a panel's steps 2 and 3 run on one thread: waking the others would
+// cost more.
 constexpr std::size_t ParallelUpdates = 1 << 16;
 
 // The trailing update's chunk of rows, and the columns of a row it updates at a time: a block
 // of a row (4 KB) in the first-level cache, the block of packed pivot rows (up to 24 * 256 *
-// 16 bytes) in the second.
+// 16 bytes) in the second. A chunk of the columns beyond the next panel is one such tile of rows
+// and one block, so that the chunks left when the loop runs dry take tens of microseconds, not
+// a whole row's width each.
 constexpr std::size_t RowsPerChunk = 4;
 constexpr std::size_t ColumnsPerBlock = 256;
+
+// The chunks on the way to the next panel's factorisation, which waits for them all: the
+// pivot rows finished on its columns a few columns at a time, and its rows a few at a time
+// (about ten microseconds each at N = 1000), so that they spread over every thread.
+constexpr std::size_t NextPackColumns = 8;
+constexpr std::size_t NextRowsPerChunk = 8;
+// The pivot rows beyond the next panel: a block's chunks of columns are finished before the
+// block's tiles, which the team hands out after them, so the tiles seldom wait.
+constexpr std::size_t PackColumns = 16;
+static_assert(ColumnsPerBlock % PackColumns == 0, "a chunk of pivot-row columns in one block");
 
 // Throws OverflowError when `faults` (flags reported by other threads) or this thread's flags
 // hold an arithmetic fault.
 void throwOnArithmeticFault(int faults) {
   if ((faults | std::fetestexcept(kArithmeticFault)) != 0) {
     throw OverflowError();
+  }
+}
+
+// Installs the extended environment on a thread that lacks it. The threads of a team are made
+// under it and keep it, so this is a look at two control words per chunk, not the 200 ns of
+// an installation; their flags were clear when they were made, so whatever they hold later was
+// raised by this elimination.
+void ensureExtendedEnvironment() {
+  fpu_control_t controlWord = 0;
+  _FPU_GETCW(controlWord);
+  if ((controlWord & ~_FPU_RESERVED) !=
+          ((_FPU_EXTENDED | _FPU_RC_NEAREST | kAllMasked) & ~_FPU_RESERVED) ||
+      (_mm_getcsr() & ~0x3FU) != kSseAllMasked) {
+    installFloatingPointEnvironment();
   }
 }
 
@@ -92,14 +125,15 @@ class Eliminator {
         team_(team),
         panel_((n + 1) * WidePanelWidth),
         packed_((n + 1) * WidePanelWidth),
-        split_(2 * (n + 1) * WidePanelWidth) {}
+        split_(2 * (n + 1) * WidePanelWidth),
+        gates_(FirstBlockGate + n / ColumnsPerBlock + 1) {}
 
   // Under the extended environment, with its flags clear.
   EliminationResult run(EliminationMonitor& monitor) {
     // The factored columns of the panel at `first`. Each panel after the first is factored
-    // while the panel before it still updates the columns right of both (overlapNextPanel), so
-    // that its serial work costs no time on a machine with cores to spare.
-    std::size_t factored = factorPanel(1, std::min(WidePanelWidth, n_));
+    // while the panel before it still updates the columns right of both, so that its serial
+    // work costs no time on a machine with cores to spare.
+    std::size_t factored = factorPanel(1, std::min(WidePanelWidth, n_), pivots_[applied_]);
     for (std::size_t first = 1; first <= n_; first += WidePanelWidth) {
       if (monitor.cancelled.load(std::memory_order_relaxed)) {
         return EliminationResult::Cancelled;
@@ -116,6 +150,7 @@ class Eliminator {
       monitor.columnsDone.store(static_cast<std::int32_t>(first + width - 1),
                                 std::memory_order_relaxed);
       factored = nextFactored;
+      applied_ ^= 1;
     }
     return EliminationResult::Eliminated;
   }
@@ -128,10 +163,20 @@ class Eliminator {
     std::size_t first, factored, trailing, columns, firstRow, rows;
   };
 
-  // Step 1 on columns first..first+width-1 (width <= WidePanelWidth), on the calling thread.
-  // Returns the number of columns factored: width, or the offset of the first column whose
-  // pivot failed; in that case every entry of the panel has received the updates of the columns
-  // before it, as the plain order has when it meets the failing pivot.
+  // What step 1 leaves for steps 2 and 3: the panel's row exchanges (exchanges[i] is the row,
+  // counted from the panel's first, that column first + i exchanged with) and the reciprocals
+  // of its pivots. Two of them, because the next panel is factored while the chunks of this one
+  // still read its own.
+  struct PanelPivots {
+    std::array<std::size_t, WidePanelWidth> exchanges{};
+    std::size_t count = 0;
+    std::array<Extended, WidePanelWidth> reciprocals{};
+  };
+
+  // Step 1 on columns first..first+width-1 (width <= WidePanelWidth), on the calling thread,
+  // recorded in `pivots`. Returns the number of columns factored: width, or the offset of the
+  // first column whose pivot failed; in that case every entry of the panel has received the
+  // updates of the columns before it, as the plain order has when it meets the failing pivot.
   //
   // The panel is copied into a block of its own, width entries per row, so that the pivot
   // searches and updates run through contiguous memory instead of touching one cache line in
@@ -140,20 +185,20 @@ class Eliminator {
   // pivot rows are finished on the panel's columns right of it and the rows below receive its
   // updates there through the register kernel, in ascending column order per entry. Row
   // exchanges move whole panel rows; the same exchanges of the columns right of the panel and
-  // of b are recorded in `exchanges_` and made in steps 2 and 3, before those columns are
-  // read; nothing in between reads them.
-  std::size_t factorPanel(std::size_t first, std::size_t width) {
+  // of b are recorded and made in steps 2 and 3, before those columns are read; nothing in
+  // between reads them.
+  std::size_t factorPanel(std::size_t first, std::size_t width, PanelPivots& pivots) {
     const std::size_t rows = n_ + 1 - first;
     const auto row = [&](std::size_t r) { return panel_.data() + r * width; };
     for (std::size_t r = 0; r < rows; ++r) {
       std::copy_n(a_[first + r] + first, width, row(r));
     }
-    exchangeCount_ = 0;
+    pivots.count = 0;
     std::size_t factored = 0;
     for (std::size_t sub = 0; sub < width && factored == sub; sub += PanelWidth) {
       const std::size_t subEnd = std::min(sub + PanelWidth, width);
-      factored = factorSubPanel(row, rows, width, sub, subEnd);
-      updatePanelRightOfSubPanel(row, rows, width, sub, factored, subEnd);
+      factored = factorSubPanel(row, rows, width, sub, subEnd, pivots);
+      updatePanelRightOfSubPanel(row, rows, width, sub, factored, subEnd, pivots);
     }
     for (std::size_t r = 0; r < rows; ++r) {
       std::copy_n(row(r), width, a_[first + r] + first);
@@ -165,17 +210,22 @@ class Eliminator {
   // to the first failing pivot (as an offset in the panel).
   template <class Row>
   std::size_t factorSubPanel(const Row& row, std::size_t rows, std::size_t width, std::size_t sub,
-                             std::size_t subEnd) {
+                             std::size_t subEnd, PanelPivots& pivots) {
     for (std::size_t i = sub; i < subEnd; ++i) {
+      // The largest magnitude so far stays in a register; fabs is exact, so comparing with it
+      // is comparing with the entry of row p. Strict: among equal magnitudes the upper row
+      // stays the pivot row.
       std::size_t p = i;
+      Extended largest = std::fabs(row(i)[i]);
       for (std::size_t j = i + 1; j < rows; ++j) {
-        // Strict: among equal magnitudes the upper row stays the pivot row.
-        if (std::fabs(row(j)[i]) > std::fabs(row(p)[i])) {
+        const Extended magnitude = std::fabs(row(j)[i]);
+        if (magnitude > largest) {
+          largest = magnitude;
           p = j;
         }
       }
       Extended* const pivotRow = row(i);
-      exchanges_[exchangeCount_++] = p;
+      pivots.exchanges[pivots.count++] = p;
       if (p > i) {
         std::swap_ranges(pivotRow, pivotRow + width, row(p));
       }
@@ -183,7 +233,7 @@ class Eliminator {
         return i;
       }
       const Extended f = 1.0L / pivotRow[i];
-      reciprocals_[i] = f;
+      pivots.reciprocals[i] = f;
       for (std::size_t k = i + 1; k < subEnd; ++k) {
         pivotRow[k] = f * pivotRow[k];
       }
@@ -204,7 +254,8 @@ class Eliminator {
   // order.
   template <class Row>
   void updatePanelRightOfSubPanel(const Row& row, std::size_t rows, std::size_t width,
-                                  std::size_t sub, std::size_t factored, std::size_t subEnd) {
+                                  std::size_t sub, std::size_t factored, std::size_t subEnd,
+                                  const PanelPivots& pivots) {
     const std::size_t count = width - subEnd;
     const std::size_t w = factored - sub;
     if (count == 0 || w == 0) {
@@ -219,7 +270,7 @@ class Eliminator {
         for (std::size_t j = sub; j < r; ++j) {
           x = x - pivotRow[j] * row(j)[m];
         }
-        x = reciprocals_[r] * x;
+        x = pivots.reciprocals[r] * x;
         pivotRow[m] = x;
         subPacked_[w * c + (r - sub)] = x;
         exact = splitExactly(x, &subSplit_[2 * (w * c + (r - sub))]) && exact;
@@ -234,13 +285,40 @@ class Eliminator {
   }
 
   // The panel's row exchanges, in their order, on columns begin..end-1.
-  void exchangeRows(std::size_t first, std::size_t begin, std::size_t end) {
-    for (std::size_t i = 0; i < exchangeCount_; ++i) {
-      if (exchanges_[i] > i) {
+  void exchangeRows(const PanelPivots& pivots, std::size_t first, std::size_t begin,
+                    std::size_t end) {
+    for (std::size_t i = 0; i < pivots.count; ++i) {
+      if (pivots.exchanges[i] > i) {
         std::swap_ranges(a_[first + i] + begin, a_[first + i] + end,
-                         a_[first + exchanges_[i]] + begin);
+                         a_[first + pivots.exchanges[i]] + begin);
       }
     }
+  }
+
+  // The chunks of one panel's loop, in the order the team hands them out:
+  //   packNext    step 2 on the next panel's columns, NextPackColumns at a time;
+  //   updateNext  step 3 on them, NextRowsPerChunk rows at a time, once packNext is done;
+  //   packRest    step 2 on the columns beyond, PackColumns at a time, block after block;
+  //   updateRest  step 3 on a tile of RowsPerChunk rows and one block of the columns beyond, once
+  //               that block is packed; the tiles of the first block update b as well.
+  // The columns beyond form at least one block, possibly empty, so that b is updated.
+  struct PanelChunks {
+    std::size_t nextWidth, packNext, updateNext, packRest, blocks, tiles;
+    std::size_t total() const { return packNext + updateNext + packRest + blocks * tiles; }
+  };
+
+  // A count of finished chunks that later chunks wait for, on a cache line of its own, and
+  // whether the pivot-row entries those chunks packed all split into exact double pairs.
+  struct alignas(64) Gate {
+    std::atomic<std::uint32_t> done{0};
+    std::atomic<bool> inexact{false};
+  };
+  static constexpr std::size_t NextPackedGate = 0;
+  static constexpr std::size_t NextUpdatedGate = 1;
+  static constexpr std::size_t FirstBlockGate = 2;  // then one per block beyond the next panel
+
+  static std::size_t chunksOf(std::size_t count, std::size_t size) {
+    return (count + size - 1) / size;
   }
 
   // Steps 2 and 3 for the panel's first `factored` columns, on the columns from `trailing` on
@@ -249,53 +327,133 @@ class Eliminator {
   //
   // With `nextWidth` > 0 the next panel, columns trailing..trailing+nextWidth-1, receives its
   // updates first and is then factored (step 1, on the calling thread) while the other threads
-  // update the columns right of it; returns its factored columns.
+  // work on the columns right of it; returns its factored columns. The two never touch the same
+  // entry: step 1 reads and writes only its panel's columns and records its row exchanges for
+  // the columns right of it, which the next panel's steps make before they read them.
   std::size_t updateRightOfPanel(std::size_t first, std::size_t factored, std::size_t trailing,
                                  std::size_t nextWidth) {
-    exchangeB(first);
+    const PanelPivots& pivots = pivots_[applied_];
+    exchangeB(pivots, first);
     if (factored == 0) {
       return 0;
     }
-    finishPivotRowsOfB(first, factored);
+    finishPivotRowsOfB(pivots, first, factored);
     const PanelUpdate update{
         first, factored, trailing, n_ + 1 - trailing, first + factored, n_ + 1 - first - factored};
     const bool parallel =
         team_.size() > 1 && update.columns * (update.rows + factored) * factored >= ParallelUpdates;
-    // The calling thread's flags from step 1, before a chunk's environment clears them.
+    const std::size_t rest = update.columns - nextWidth;
+    const PanelChunks chunks{nextWidth,
+                             chunksOf(nextWidth, NextPackColumns),
+                             nextWidth > 0 ? chunksOf(update.rows, NextRowsPerChunk) : 0,
+                             chunksOf(rest, PackColumns),
+                             std::max<std::size_t>(chunksOf(rest, ColumnsPerBlock), 1),
+                             chunksOf(update.rows, RowsPerChunk)};
+    for (std::size_t g = 0; g < FirstBlockGate + chunks.blocks; ++g) {
+      gates_[g].done.store(0, std::memory_order_relaxed);
+      gates_[g].inexact.store(false, std::memory_order_relaxed);
+    }
+    // The calling thread's flags from step 1, before the chunks add theirs.
     faults_ |= std::fetestexcept(kArithmeticFault);
     std::atomic<int> faults{0};
-    const bool splitExact = finishAndPackPivotRows(update, parallel, faults);
-    const double* const split = splitExact ? split_.data() : nullptr;
     std::size_t nextFactored = 0;
-    if (nextWidth == 0) {
-      updateTrailingRows(update, split, 0, update.columns, true, parallel, faults);
+    const auto factorNext = [&] {
+      if (nextWidth == 0) {
+        return;
+      }
+      waitForCount(gates_[NextUpdatedGate].done, static_cast<std::uint32_t>(chunks.updateNext));
+      installFloatingPointEnvironment();
+      nextFactored = factorPanel(trailing, nextWidth, pivots_[applied_ ^ 1]);
+      faults.fetch_or(std::fetestexcept(kArithmeticFault), std::memory_order_relaxed);
+    };
+    // Each chunk reports its thread's flags after it.
+    const auto runChunks = [&](std::size_t begin, std::size_t end) {
+      ensureExtendedEnvironment();
+      for (std::size_t chunk = begin; chunk < end; ++chunk) {
+        runChunk(update, pivots, chunks, chunk);
+      }
+      if (const int raised = std::fetestexcept(kArithmeticFault); raised != 0) {
+        faults.fetch_or(raised, std::memory_order_relaxed);
+      }
+    };
+    if (parallel) {
+      team_.forEachChunkBeside(factorNext, chunks.total(), 1, runChunks);
     } else {
-      updateTrailingRows(update, split, 0, nextWidth, false, parallel, faults);
-      nextFactored = overlapNextPanel(update, split, nextWidth, parallel, faults);
+      runChunks(0, chunks.total());
+      factorNext();
     }
     faults_ |= faults.load();
     return nextFactored;
   }
 
+  void runChunk(const PanelUpdate& u, const PanelPivots& pivots, const PanelChunks& chunks,
+                std::size_t chunk) {
+    if (chunk < chunks.packNext) {
+      const std::size_t begin = chunk * NextPackColumns;
+      pack(u, pivots, begin, std::min(begin + NextPackColumns, chunks.nextWidth),
+           gates_[NextPackedGate]);
+      return;
+    }
+    chunk -= chunks.packNext;
+    if (chunk < chunks.updateNext) {
+      const double* const split = waitForPacked(chunks.packNext, gates_[NextPackedGate]);
+      const std::size_t begin = chunk * NextRowsPerChunk;
+      updateRows(u, split, 0, chunks.nextWidth, false, begin,
+                 std::min(begin + NextRowsPerChunk, u.rows));
+      countFinished(gates_[NextUpdatedGate]);
+      return;
+    }
+    chunk -= chunks.updateNext;
+    constexpr std::size_t packsPerBlock = ColumnsPerBlock / PackColumns;
+    if (chunk < chunks.packRest) {
+      const std::size_t begin = chunks.nextWidth + chunk * PackColumns;
+      pack(u, pivots, begin, std::min(begin + PackColumns, u.columns),
+           gates_[FirstBlockGate + chunk / packsPerBlock]);
+      return;
+    }
+    chunk -= chunks.packRest;
+    const std::size_t block = chunk / chunks.tiles;
+    const std::size_t packs = std::min(packsPerBlock, chunks.packRest - block * packsPerBlock);
+    const double* const split = waitForPacked(packs, gates_[FirstBlockGate + block]);
+    const std::size_t from = chunks.nextWidth + block * ColumnsPerBlock;
+    const std::size_t begin = chunk % chunks.tiles * RowsPerChunk;
+    updateRows(u, split, from, std::min(ColumnsPerBlock, u.columns - from), block == 0, begin,
+               std::min(begin + RowsPerChunk, u.rows));
+  }
+
+  // Counts a chunk finished for those that wait at `gate`; its writes happen before their reads.
+  static void countFinished(Gate& gate) {
+    gate.done.fetch_add(1, std::memory_order_release);
+    gate.done.notify_all();
+  }
+
+  // Waits until `chunks` packing chunks have finished at `gate`; returns the split pivot rows
+  // when all of their entries split exactly, else nullptr (the kernel then reads the extended
+  // ones, with the same values).
+  const double* waitForPacked(std::size_t chunks, const Gate& gate) const {
+    waitForCount(gate.done, static_cast<std::uint32_t>(chunks));
+    return gate.inexact.load(std::memory_order_relaxed) ? nullptr : split_.data();
+  }
+
   // Exchange b: the panel's row exchanges, in their order. b is read by no one before the
   // pivot rows of b below, so it needs no deferring.
-  void exchangeB(std::size_t first) {
-    for (std::size_t i = 0; i < exchangeCount_; ++i) {
-      std::swap(b_[first + i], b_[first + exchanges_[i]]);
+  void exchangeB(const PanelPivots& pivots, std::size_t first) {
+    for (std::size_t i = 0; i < pivots.count; ++i) {
+      std::swap(b_[first + i], b_[first + pivots.exchanges[i]]);
     }
   }
 
   // b's pivot rows, a handful of operations done before the threads start: pivot row r first
   // receives the updates of the pivot rows above it in the panel, in ascending column order,
   // then is normalised by its f, as the plain order does when it reaches column first + r.
-  void finishPivotRowsOfB(std::size_t first, std::size_t factored) {
+  void finishPivotRowsOfB(const PanelPivots& pivots, std::size_t first, std::size_t factored) {
     for (std::size_t r = 0; r < factored; ++r) {
       const Extended* const row = a_[first + r];
       Extended x = b_[first + r];
       for (std::size_t j = 0; j < r; ++j) {
         x = x - pivotB_[j] * row[first + j];
       }
-      x = reciprocals_[r] * x;
+      x = pivots.reciprocals[r] * x;
       b_[first + r] = x;
       pivotB_[r] = x;
     }
@@ -310,68 +468,60 @@ class Eliminator {
     return sub * u.columns + w * c + (r - sub);
   }
 
-  // Finish and pack the pivot rows (step 2), a chunk of columns at a time, because pivot row r
-  // needs the rows above it at the same column: first the panel's deferred row exchanges on the
-  // chunk's columns (nothing has read them since step 1 recorded them), then the same
-  // operations as finishPivotRowsOfB on each column, sub-panel by sub-panel. The finished
-  // entries are packed for the trailing update, as extended values and split into exact double
-  // pairs; returns whether every entry split.
-  bool finishAndPackPivotRows(const PanelUpdate& u, bool parallel, std::atomic<int>& faults) {
-    std::atomic<bool> splitExact{true};
-    forEachChunk(parallel, u.columns, 16, faults, [&](std::size_t begin, std::size_t end) {
-      exchangeRows(u.first, u.trailing + begin, u.trailing + end);
-      bool allExact = true;
-      for (std::size_t sub = 0; sub < u.factored; sub += PanelWidth) {
-        const std::size_t w = std::min(PanelWidth, u.factored - sub);
-        // The sub-panel's own pivot rows, each after the rows above it in the sub-panel.
-        bool exact = true;
-        for (std::size_t c = begin; c < end; ++c) {
-          const std::size_t m = u.trailing + c;
-          for (std::size_t r = sub; r < sub + w; ++r) {
-            Extended* const row = a_[u.first + r];
-            Extended x = row[m];
-            for (std::size_t j = sub; j < r; ++j) {
-              x = x - row[u.first + j] * packed_[packedIndex(u, c, j)];
-            }
-            x = reciprocals_[r] * x;
-            row[m] = x;
-            const std::size_t at = packedIndex(u, c, r);
-            packed_[at] = x;
-            exact = splitExactly(x, &split_[2 * at]) && exact;
-          }
-        }
-        allExact = allExact && exact;
-        // Their updates to the pivot rows of the later sub-panels, through the register kernel:
-        // those rows take the sub-panels in ascending order, so their entries receive the
-        // updates in ascending column order.
-        const std::size_t at = sub * u.columns + w * begin;
-        for (std::size_t r = sub + w; r < u.factored; ++r) {
+  // Finish and pack the pivot rows (step 2) on trailing columns begin..end-1, then count it
+  // finished at `gate`. Pivot row r needs the rows above it at the same column, so a chunk takes
+  // all of them on its columns: first the panel's deferred row exchanges there (nothing has read
+  // those columns since step 1 recorded them), then the same operations as finishPivotRowsOfB on
+  // each column, sub-panel by sub-panel. The finished entries are packed for the trailing update,
+  // as extended values and split into exact double pairs; the gate learns whether every entry
+  // split.
+  void pack(const PanelUpdate& u, const PanelPivots& pivots, std::size_t begin, std::size_t end,
+            Gate& gate) {
+    exchangeRows(pivots, u.first, u.trailing + begin, u.trailing + end);
+    bool allExact = true;
+    for (std::size_t sub = 0; sub < u.factored; sub += PanelWidth) {
+      const std::size_t w = std::min(PanelWidth, u.factored - sub);
+      // The sub-panel's own pivot rows, each after the rows above it in the sub-panel.
+      bool exact = true;
+      for (std::size_t c = begin; c < end; ++c) {
+        const std::size_t m = u.trailing + c;
+        for (std::size_t r = sub; r < sub + w; ++r) {
           Extended* const row = a_[u.first + r];
-          applyPanelOfWidth(w, row + u.trailing + begin, packed_.data() + at,
-                            exact ? split_.data() + 2 * at : nullptr, end - begin,
-                            row + u.first + sub, std::make_index_sequence<PanelWidth>{});
+          Extended x = row[m];
+          for (std::size_t j = sub; j < r; ++j) {
+            x = x - row[u.first + j] * packed_[packedIndex(u, c, j)];
+          }
+          x = pivots.reciprocals[r] * x;
+          row[m] = x;
+          const std::size_t at = packedIndex(u, c, r);
+          packed_[at] = x;
+          exact = splitExactly(x, &split_[2 * at]) && exact;
         }
       }
-      if (!allExact) {
-        splitExact.store(false, std::memory_order_relaxed);
+      allExact = allExact && exact;
+      // Their updates to the pivot rows of the later sub-panels, through the register kernel:
+      // those rows take the sub-panels in ascending order, so their entries receive the
+      // updates in ascending column order.
+      const std::size_t at = sub * u.columns + w * begin;
+      for (std::size_t r = sub + w; r < u.factored; ++r) {
+        Extended* const row = a_[u.first + r];
+        applyPanelOfWidth(w, row + u.trailing + begin, packed_.data() + at,
+                          exact ? split_.data() + 2 * at : nullptr, end - begin,
+                          row + u.first + sub, std::make_index_sequence<PanelWidth>{});
       }
-    });
-    return splitExact.load(std::memory_order_relaxed);
+    }
+    if (!allExact) {
+      gate.inexact.store(true, std::memory_order_relaxed);
+    }
+    countFinished(gate);
   }
 
-  // Update the trailing rows (step 3), a row at a time, once the packed rows are complete:
-  // every entry of `count` trailing columns from `fromColumn` on (and b with `withB`) receives
-  // the panel's updates in ascending column order. Rows are independent of each other, so any
-  // thread may take any of them.
-  void updateTrailingRows(const PanelUpdate& u, const double* split, std::size_t fromColumn,
-                          std::size_t count, bool withB, bool parallel, std::atomic<int>& faults) {
-    forEachChunk(parallel, u.rows, RowsPerChunk, faults, [&](std::size_t begin, std::size_t end) {
-      updateRows(u, split, fromColumn, count, withB, begin, end);
-    });
-  }
-
-  // The sub-panels' updates reach a block of columns of each row one after the other, so that
-  // an entry receives them in ascending column order while the block stays in the core's
+  // Update the trailing rows begin..end-1 (step 3), counted from the panel's first row below
+  // its pivot rows, once their columns' packed rows are complete: every entry of `count`
+  // trailing columns from `fromColumn` on (and b with `withB`) receives the panel's updates in
+  // ascending column order. Rows are independent of each other, so any thread may take any of
+  // them. The sub-panels' updates reach a block of columns of each row one after the other, so
+  // that an entry receives them in ascending column order while the block stays in the core's
   // nearest cache and the packed block of the pivot rows in the next.
   void updateRows(const PanelUpdate& u, const double* split, std::size_t fromColumn,
                   std::size_t count, bool withB, std::size_t begin, std::size_t end) {
@@ -401,69 +551,24 @@ class Eliminator {
     }
   }
 
-  // Overlap the next panel: its columns have all their updates, so the calling thread factors
-  // it (step 1) while the other threads update the columns right of it and b. The two never
-  // touch the same entry: step 1 reads and writes only its panel's columns and records its row
-  // exchanges for the columns right of it, which the next panel's exchange makes before it
-  // reads them. Returns the next panel's factored columns.
-  std::size_t overlapNextPanel(const PanelUpdate& u, const double* split, std::size_t nextWidth,
-                               bool parallel, std::atomic<int>& faults) {
-    std::size_t nextFactored = 0;
-    const auto factorNext = [&] {
-      installFloatingPointEnvironment();
-      nextFactored = factorPanel(u.trailing, nextWidth);
-      faults.fetch_or(std::fetestexcept(kArithmeticFault), std::memory_order_relaxed);
-    };
-    const std::size_t rest = u.columns - nextWidth;
-    const auto updateRest = [&](std::size_t begin, std::size_t end) {
-      installFloatingPointEnvironment();
-      updateRows(u, split, nextWidth, rest, true, begin, end);
-      faults.fetch_or(std::fetestexcept(kArithmeticFault), std::memory_order_relaxed);
-    };
-    if (parallel) {
-      team_.forEachChunkBeside(factorNext, u.rows, RowsPerChunk, updateRest);
-    } else {
-      updateRest(0, u.rows);
-      factorNext();
-    }
-    return nextFactored;
-  }
-
-  // Runs body(begin, end) over 0..count, in chunks of `grain` on the team when `parallel`.
-  // Each chunk installs the floating-point environment first (it clears the flags, so that
-  // each chunk reports only its own) and reports its thread's flags after it.
-  template <class Body>
-  void forEachChunk(bool parallel, std::size_t count, std::size_t grain, std::atomic<int>& faults,
-                    const Body& body) {
-    const auto chunk = [&](std::size_t begin, std::size_t end) {
-      installFloatingPointEnvironment();
-      body(begin, end);
-      faults.fetch_or(std::fetestexcept(kArithmeticFault), std::memory_order_relaxed);
-    };
-    if (!parallel) {
-      chunk(0, count);
-      return;
-    }
-    team_.forEachChunk(count, grain, chunk);
-  }
-
   ExtendedMatrix& a_;
   ExtendedArray& b_;
   const std::size_t n_;
   WorkerTeam& team_;
-  // Step 1's copy of the panel, and its row exchanges: exchanges_[i] is the row (counted from
-  // the panel's first) that column first + i exchanged with.
+  // Step 1's copy of the panel.
   std::vector<Extended> panel_;
-  std::array<std::size_t, WidePanelWidth> exchanges_{};
-  std::size_t exchangeCount_ = 0;
+  // The pivots of the panel whose steps 2 and 3 run (pivots_[applied_]) and of the next one.
+  std::array<PanelPivots, 2> pivots_{};
+  std::size_t applied_ = 0;
   // A sub-panel's pivot rows right of it within the panel, packed for the register kernel.
   std::array<Extended, PanelWidth * WidePanelWidth> subPacked_{};
   std::array<double, 2 * PanelWidth * WidePanelWidth> subSplit_{};
   // Step 2's pivot rows right of the panel, for step 3 (packedIndex).
   std::vector<Extended> packed_;
-  // The same entries split into pairs of doubles (splitExactly), when every one of them splits.
+  // The same entries split into pairs of doubles (splitExactly), used for a group of columns
+  // when every one of its entries split.
   std::vector<double> split_;
-  std::array<Extended, WidePanelWidth> reciprocals_{};
+  std::vector<Gate> gates_;
   std::array<Extended, WidePanelWidth> pivotB_{};
   int faults_ = 0;
 };

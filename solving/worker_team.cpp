@@ -46,6 +46,10 @@ T waitUntil(const std::atomic<T>& value, const Ready& ready) {
 
 }  // namespace
 
+void waitForCount(const std::atomic<std::uint32_t>& count, std::uint32_t target) {
+  waitUntil(count, [target](std::uint32_t seen) { return seen >= target; });
+}
+
 int allWorkers() {
   cpu_set_t cores;
   CPU_ZERO(&cores);
@@ -135,17 +139,19 @@ void WorkerTeam::serve() {
 }
 
 void WorkerTeam::takeChunks() {
+  std::size_t finished = 0;
   for (;;) {
     const std::size_t chunk = next_.fetch_add(1, std::memory_order_relaxed);
     if (chunk >= chunks_) {
-      return;
+      break;
     }
     const std::size_t begin = chunk * grain_;
     call_(body_, begin, std::min(begin + grain_, count_));
-    // Release: the chunk's writes happen before the caller's return from run().
-    if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 == chunks_) {
-      done_.notify_one();
-    }
+    ++finished;
+  }
+  // Release: the chunks' writes happen before the caller's return from run().
+  if (finished > 0 && done_.fetch_add(finished, std::memory_order_acq_rel) + finished == chunks_) {
+    done_.notify_one();
   }
 }
 

@@ -19,6 +19,13 @@ namespace gauss {
 // Every core the process may run on (its CPU affinity mask), at least 1.
 int allWorkers();
 
+// Waits until `count` has reached `target`, spinning for a few microseconds first and then
+// sleeping; whoever raises `count` calls count.notify_all() after it. For a chunk that needs
+// chunks of the same loop handed out before it: each of those runs on a thread that took it
+// and finishes it, so the wait ends. An acquire: what was written before the count was raised
+// (with release) is seen after it.
+void waitForCount(const std::atomic<std::uint32_t>& count, std::uint32_t target);
+
 // The caller and up to `workers` - 1 helper threads, started by the constructor and joined by
 // the destructor. A helper the system refuses (no address space for its stack, the process's
 // thread limit) is not there: the team has fewer, down to the caller alone, and its loops do
@@ -27,7 +34,8 @@ int allWorkers();
 // The loops are called from the thread that made the team, one at a time. Their bodies must not
 // throw. A chunk runs on whichever thread takes it, so a thread the system holds back delays a
 // loop by one chunk at most, never by its whole share; every write of a chunk happens before the
-// loop returns.
+// loop returns. Chunks are handed out in ascending order, each to a thread that runs it to its
+// end, so a chunk may wait for chunks before it (waitForCount), never for one after it.
 class WorkerTeam {
  public:
   explicit WorkerTeam(int workers);
@@ -80,7 +88,9 @@ class WorkerTeam {
   std::size_t grain_ = 1;
   std::size_t chunks_ = 0;
   std::atomic<std::size_t> next_{0};  // the next chunk to take
-  std::atomic<std::size_t> done_{0};  // chunks finished
+  // Chunks finished, counted by each thread once it finds no chunk left: one write to the
+  // shared line per thread and loop instead of one per chunk.
+  std::atomic<std::size_t> done_{0};
   // Even: a job is posted (or none yet); odd: the caller is writing the next one.
   std::atomic<std::uint32_t> generation_{0};
   std::atomic<std::uint32_t> inside_{0};  // helpers looking at the job
