@@ -585,6 +585,14 @@ std::uint64_t eliminationWorkspaceBytes(std::int64_t n) {
   return columns * WidePanelWidth * (2 * sizeof(Extended) + 2 * sizeof(double));
 }
 
+int workersWorthStarting(std::int32_t n) {
+  // Each panel's hand-over to the team costs tens of microseconds on a busy machine, and a
+  // helper about 40 us to start and stop. Measured on 15 cores with other builds running: up to
+  // N = 100 (0.6 ms on one core) one thread is fastest and two already lose; at N = 130 four to
+  // six threads take 0.8 of one thread's time, at 150 six to eight 0.65, at 200 all 15 half.
+  return std::max((n - 100) / 6, 1);
+}
+
 EliminationResult eliminate(ExtendedMatrix& a, ExtendedArray& b, std::int32_t n,
                             EliminationMonitor& monitor, int workers) {
   if (n < 1) {
@@ -592,7 +600,7 @@ EliminationResult eliminate(ExtendedMatrix& a, ExtendedArray& b, std::int32_t n,
   }
   const ExtendedEnvironment environment;
   // Made after the environment is installed, which the helpers inherit.
-  WorkerTeam team(workers);
+  WorkerTeam team(std::min(workers, workersWorthStarting(n)));
   Eliminator eliminator(a, b, static_cast<std::size_t>(n), team);
   return eliminator.run(monitor);
 }

@@ -43,17 +43,22 @@ enum class EliminationResult {
   Cancelled,   // the monitor asked for a stop; a and b are of no further use
 };
 
-// Forward elimination over rows and columns 1..n of a and b (index 0 unused), on `workers`
-// threads. Throws OverflowError when an operation of the plain order before the first failing
-// pivot overflows the extended range, as the plain order, which tests after every column, does.
-// Every thread it computes on, the calling one included, works under the extended environment
-// (installFloatingPointEnvironment) whatever it was set to, and their sticky flags all count;
-// the caller gets its own control words and flags back. The bits of the result depend neither
-// on `workers` nor on the caller's environment.
+// Forward elimination over rows and columns 1..n of a and b (index 0 unused), on up to `workers`
+// threads: no more than workersWorthStarting(n), so that a small system never waits for threads
+// that cost more than they give. Throws OverflowError when an operation of the plain order before
+// the first failing pivot overflows the extended range, as the plain order, which tests after every
+// column, does. Every thread it computes on, the calling one included, works under the extended
+// environment (installFloatingPointEnvironment) whatever it was set to, and their sticky flags all
+// count; the caller gets its own control words and flags back. The bits of the result depend
+// neither on `workers` nor on the caller's environment.
 EliminationResult eliminate(ExtendedMatrix& a, ExtendedArray& b, std::int32_t n,
                             EliminationMonitor& monitor, int workers = allWorkers());
 // The same without a monitor: true when eliminated, false for "keine Lösung!".
 bool eliminate(ExtendedMatrix& a, ExtendedArray& b, std::int32_t n, int workers = allWorkers());
+
+// The threads eliminate() starts at most for n equations: 1 up to N = 111, one more per 6
+// equations beyond, 15 at N = 190.
+int workersWorthStarting(std::int32_t n);
 
 // The bytes eliminate() allocates for n equations beside a and b: the panel's copy and its
 // packed pivot rows (n >= 0; 0 below).

@@ -308,6 +308,30 @@ TEST(Elimination, DenormalEntriesGiveThePlainOrdersBits) {
   }
 }
 
+TEST(Elimination, ColumnsBeyondTheDoubleRangeGiveThePlainOrdersBits) {
+  // Pivot-row entries that no pair of doubles holds, in some blocks of columns only: the trailing
+  // update reads the double pairs in the other blocks and the extended entries in these, next
+  // to each other in one panel. Columns 300..340 are tiny but for their diagonal entry, whose
+  // row is too small left of it to be any earlier column's pivot; columns 500..520 are huge.
+  System s = randomSystem(601, 12345);
+  for (std::int32_t c = 300; c <= 340; ++c) {
+    for (std::int32_t r = 1; r <= s.n; ++r) {
+      s.at(r, c) = std::ldexp(s.at(r, c), -1100);
+    }
+    s.at(c, c) = 4.0L;
+    for (std::int32_t m = 1; m < c; ++m) {
+      s.at(c, m) = std::ldexp(s.at(c, m), -40);
+    }
+  }
+  for (std::int32_t c = 500; c <= 520; ++c) {
+    for (std::int32_t r = 1; r <= s.n; ++r) {
+      s.at(r, c) = std::ldexp(s.at(r, c), 1100);
+    }
+  }
+  ASSERT_EQ(name(solvePlain(s).outcome), std::string(name(PlainOutcome::Eliminated)));
+  expectSameAsPlain(s, "columns beyond the double range");
+}
+
 TEST(Elimination, ThreadsTheSystemRefusesCostSpeedNotTheResult) {
   // No helper at all, one, and a few of the eight asked for.
   const System s = randomSystem(250, 41);
@@ -341,8 +365,9 @@ CallerEnvironment environmentNow() {
 }
 
 TEST(Elimination, HoldsItsEnvironmentOnTheCallersThreadAndGivesItBack) {
-  const System solvable = randomSystem(97, 3);
-  const System overflowing = failingSystem(20, 8, 0, false);
+  // Large enough that eliminate() starts helpers, which then compute and overflow too.
+  const System solvable = randomSystem(200, 3);
+  const System overflowing = failingSystem(200, 8, 0, false);
   const Result plain = solvePlain(solvable);
   for (const int workers : workerCounts()) {
     SCOPED_TRACE("workers = " + std::to_string(workers));
