@@ -67,9 +67,9 @@ namespace {
 constexpr int kArithmeticFault = FE_OVERFLOW | FE_INVALID;
 
 // A panel of four sub-panels: its updates reach each trailing row in one pass, and the threads
-// meet three times per 24 columns. Its serial factorisation, about rows * 24^2 / 2 updates,
-// still hides behind the trailing update of the panel before on a machine of 16 cores
-// down to about 200 trailing columns.
+// meet once per 24 columns. Its serial factorisation, about rows * 24^2 / 2 updates, still
+// hides behind the trailing update of the panel before on 15 cores down to about 300 trailing
+// columns (N = 1000: the last nine panels wait for it, 1 ms of about 40).
 constexpr std::size_t WidePanelWidth = 4 * PanelWidth;
 
 // Below this many updates a panel's steps 2 and 3 run on one thread: waking the others would
