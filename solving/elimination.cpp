@@ -126,7 +126,16 @@ class Eliminator {
         panel_((n + 1) * WidePanelWidth),
         packed_((n + 1) * WidePanelWidth),
         split_(2 * (n + 1) * WidePanelWidth),
-        gates_(FirstBlockGate + n / ColumnsPerBlock + 1) {}
+        gates_(gateCount(n)) {}
+
+  // What the constructor allocates for n equations: panel_ and packed_ (extended) and split_
+  // (two doubles per entry), each WidePanelWidth entries per column, and the gates; n is below
+  // 2^31, so nothing overflows.
+  static std::uint64_t workspaceBytes(std::size_t n) {
+    const std::uint64_t columns = n + 1;
+    return columns * WidePanelWidth * (2 * sizeof(Extended) + 2 * sizeof(double)) +
+           gateCount(n) * sizeof(Gate);
+  }
 
   // Under the extended environment, with its flags clear.
   EliminationResult run(EliminationMonitor& monitor) {
@@ -316,6 +325,7 @@ class Eliminator {
   static constexpr std::size_t NextPackedGate = 0;
   static constexpr std::size_t NextUpdatedGate = 1;
   static constexpr std::size_t FirstBlockGate = 2;  // then one per block beyond the next panel
+  static std::size_t gateCount(std::size_t n) { return FirstBlockGate + n / ColumnsPerBlock + 1; }
 
   static std::size_t chunksOf(std::size_t count, std::size_t size) {
     return (count + size - 1) / size;
@@ -579,10 +589,7 @@ std::uint64_t eliminationWorkspaceBytes(std::int64_t n) {
   if (n < 0) {
     return 0;
   }
-  // Eliminator's panel_ and packed_ (extended) and split_ (two doubles per entry), each
-  // WidePanelWidth entries per column; n is below 2^31, so nothing overflows.
-  const auto columns = static_cast<std::uint64_t>(n) + 1;
-  return columns * WidePanelWidth * (2 * sizeof(Extended) + 2 * sizeof(double));
+  return Eliminator::workspaceBytes(static_cast<std::size_t>(n));
 }
 
 int workersWorthStarting(std::int32_t n) {

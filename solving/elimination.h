@@ -60,8 +60,9 @@ bool eliminate(ExtendedMatrix& a, ExtendedArray& b, std::int32_t n, int workers 
 // equations beyond, 15 at N = 190.
 int workersWorthStarting(std::int32_t n);
 
-// The bytes eliminate() allocates for n equations beside a and b: the panel's copy and its
-// packed pivot rows (n >= 0; 0 below).
+// The bytes eliminate() allocates for n equations beside a and b: the panel's copy, its packed
+// pivot rows and a cache line per block of 256 columns for the threads' hand-overs (n >= 0; 0
+// below).
 std::uint64_t eliminationWorkspaceBytes(std::int64_t n);
 
 // x[i] := b[i] - sum over j > i of a[i][j] * x[j], for i = n down to 1, j ascending.
