@@ -7,8 +7,11 @@
 //                     (goals: at least 0.7 at N = 1000, 0.8 at N = 2000)
 //   anchor_Gflops     what the machine gives at this moment: the trailing update's inner loop
 //                     on a cache-resident block, on as many threads at once as the run uses,
-//                     measured just before it; on a quiet machine the all-core figure is
-//                     about workers times the one-core one, on a loaded one it is not
+//                     measured just before it, all that the threads get done in 30 ms
+//   anchor_per_core   on all workers: anchor_Gflops / (the same on one thread) / workers, the
+//                     machine's own per_core for the loop alone: per_core above it is out of
+//                     reach, and where it is far below 1 the machine is loaded or its cores
+//                     unequal
 //   vs_anchor         Gflops / anchor_Gflops
 // Eigen factors the matrix in its own order of operations and so gives other bits; it stands
 // here for what a good library does with the same 80-bit arithmetic.
@@ -85,13 +88,22 @@ double eigenSeconds(const Fixture& f) {
 
 // The inner loop of the trailing update, applyPanelSplit<6>, on `threads` threads at once, each
 // on its own row of 256 entries and its own packed block (48 KB, resident in the nearest
-// caches); Gflop/s of all of them together, two flops per update.
+// caches); Gflop/s of all of them together, two flops per update. What counts is what the
+// threads get done in a common window, not a fixed share each: this machine's cores are not
+// alike at every moment (on a quiet machine some run the loop at half the speed of others), and
+// the elimination hands its chunks to whichever thread is free, so a fixed share would measure
+// the slowest core. The threads run the loop before the window opens, so none starts cold.
 double anchorGflops(int threads) {
   constexpr std::size_t Columns = 256;
-  constexpr int Rounds = 8000;
-  std::atomic<int> ready{0};
-  std::atomic<bool> go{false};
-  const auto work = [&] {
+  constexpr auto WarmUp = std::chrono::milliseconds(10);
+  constexpr auto Window = std::chrono::milliseconds(30);
+  std::atomic<int> started{0};
+  std::atomic<int> phase{0};  // 0: warming up, 1: counted, 2: over
+  std::vector<long> counted(static_cast<std::size_t>(threads));
+  double seconds = 0;
+  // The calling thread is one of the team and keeps the time, so that it never sleeps and a
+  // single thread is measured where the elimination's one worker runs.
+  const auto work = [&](std::size_t id) {
     installFloatingPointEnvironment();
     std::array<Extended, Columns> row{};
     std::vector<double> packed(2 * PanelWidth * Columns);
@@ -100,28 +112,46 @@ double anchorGflops(int threads) {
       packed[i + 1] = 0.0;
     }
     const std::array<Extended, PanelWidth> multipliers{1e-3L, 2e-3L, 3e-3L, -1e-3L, -2e-3L, 5e-4L};
-    ready.fetch_add(1);
-    while (!go.load()) {
+    started.fetch_add(1);
+    const bool timekeeper = id == 0;
+    Clock::time_point next;
+    Clock::time_point windowStart;
+    if (timekeeper) {
+      while (started.load() < threads) {
+      }
+      next = Clock::now() + WarmUp;
     }
-    for (int r = 0; r < Rounds; ++r) {
+    long rounds = 0;
+    for (int p = 0; (p = phase.load(std::memory_order_relaxed)) < 2;) {
       applyPanelSplit<PanelWidth>(row.data(), packed.data(), Columns, multipliers.data());
+      rounds += p;
+      benchmark::DoNotOptimize(row.data());
+      if (timekeeper && Clock::now() >= next) {
+        if (p == 0) {
+          windowStart = Clock::now();
+          next = windowStart + Window;
+          phase = 1;
+        } else {
+          seconds = std::chrono::duration<double>(Clock::now() - windowStart).count();
+          phase = 2;
+        }
+      }
     }
-    benchmark::DoNotOptimize(row.data());
+    counted[id] = rounds;
   };
   std::vector<std::thread> others;
   for (int t = 1; t < threads; ++t) {
-    others.emplace_back(work);
+    others.emplace_back(work, static_cast<std::size_t>(t));
   }
-  while (ready.load() < threads - 1) {
-  }
-  const auto start = Clock::now();
-  go = true;
-  work();
+  work(0);
   for (std::thread& t : others) {
     t.join();
   }
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  return 2.0 * PanelWidth * Columns * Rounds * threads / seconds / 1e9;
+  long rounds = 0;
+  for (const long r : counted) {
+    rounds += r;
+  }
+  return 2.0 * PanelWidth * Columns * static_cast<double>(rounds) / seconds / 1e9;
 }
 
 double ownSeconds(const Fixture& f, int workers) {
@@ -164,6 +194,7 @@ void BM_Eliminate(benchmark::State& state) {
   state.counters["vs_anchor"] = flops(n) / mean / 1e9 / anchor;
   if (workers > 1) {
     state.counters["per_core"] = oneWorkerSeconds(fixture) / mean / workers;
+    state.counters["anchor_per_core"] = anchor / anchorGflops(1) / workers;
   }
 }
 // Second argument: workers, 0 for all cores.
