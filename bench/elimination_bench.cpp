@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 #include <Eigen/Dense>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -194,7 +195,10 @@ void BM_Eliminate(benchmark::State& state) {
   state.counters["vs_anchor"] = flops(n) / mean / 1e9 / anchor;
   if (workers > 1) {
     state.counters["per_core"] = oneWorkerSeconds(fixture) / mean / workers;
-    state.counters["anchor_per_core"] = anchor / anchorGflops(1) / workers;
+    // One thread lands on whichever core the scheduler gives it, fast or slow: the best of
+    // three windows stands for one core.
+    const double oneThread = std::max({anchorGflops(1), anchorGflops(1), anchorGflops(1)});
+    state.counters["anchor_per_core"] = anchor / oneThread / workers;
   }
 }
 // Second argument: workers, 0 for all cores.
