@@ -387,7 +387,11 @@ class Eliminator {
       }
     };
     if (parallel) {
-      team_.forEachChunkBeside(factorNext, chunks.total(), 1, runChunks);
+      // The caller takes its share of the next panel's chunks before it factors the panel:
+      // it would only wait for them, and a wait long enough to sleep adds a wake-up (hundreds
+      // of microseconds on a busy machine) to every panel's critical path.
+      team_.forEachChunkBeside(factorNext, chunks.total(), 1, runChunks,
+                               chunks.packNext + chunks.updateNext);
     } else {
       runChunks(0, chunks.total());
       factorNext();

@@ -89,7 +89,7 @@ WorkerTeam::~WorkerTeam() {
 // waits for it, or the helper sees the odd generation and stays out; so no helper ever reads a
 // job while it is written, and a late helper finds the chunks of a finished job all taken.
 void WorkerTeam::run(std::size_t count, std::size_t grain, const void* body, ChunkCall call,
-                     const void* aside, AsideCall asideCall) {
+                     const void* aside, AsideCall asideCall, std::size_t lead) {
   if (helpers_.empty() || count == 0) {
     if (count > 0) {
       call(body, 0, count);
@@ -112,6 +112,7 @@ void WorkerTeam::run(std::size_t count, std::size_t grain, const void* body, Chu
   generation_.store(generation + 2, std::memory_order_release);
   generation_.notify_all();
   if (aside != nullptr) {
+    takeChunks(std::min(lead, chunks_));
     asideCall(aside);
   }
   takeChunks();
@@ -138,10 +139,22 @@ void WorkerTeam::serve() {
   }
 }
 
-void WorkerTeam::takeChunks() {
+void WorkerTeam::takeChunks(std::size_t below) {
   std::size_t finished = 0;
   for (;;) {
-    const std::size_t chunk = next_.fetch_add(1, std::memory_order_relaxed);
+    std::size_t chunk = 0;
+    if (below < chunks_) {
+      // A chunk at or beyond `below` stays for the others: taken only while still below.
+      chunk = next_.load(std::memory_order_relaxed);
+      do {
+        if (chunk >= below) {
+          chunk = chunks_;
+          break;
+        }
+      } while (!next_.compare_exchange_weak(chunk, chunk + 1, std::memory_order_relaxed));
+    } else {
+      chunk = next_.fetch_add(1, std::memory_order_relaxed);
+    }
     if (chunk >= chunks_) {
       break;
     }

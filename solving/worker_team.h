@@ -50,16 +50,18 @@ class WorkerTeam {
   // 0..count-1; returns when every chunk is done.
   template <class Body>
   void forEachChunk(std::size_t count, std::size_t grain, const Body& body) {
-    run(count, grain, &body, &callBody<Body>, nullptr, nullptr);
+    run(count, grain, &body, &callBody<Body>, nullptr, nullptr, 0);
   }
 
   // The same, with aside() on the calling thread at the same time: the helpers start on the
   // chunks while the caller runs aside() and then joins them. aside() touches nothing the
-  // chunks touch.
+  // chunks touch. With `lead` > 0 the caller first takes chunks with the helpers until the
+  // first `lead` chunks are all handed out, then runs aside(): for an aside that waits for
+  // those chunks, which it then shortens instead of waiting.
   template <class Aside, class Body>
   void forEachChunkBeside(const Aside& aside, std::size_t count, std::size_t grain,
-                          const Body& body) {
-    run(count, grain, &body, &callBody<Body>, &aside, &callAside<Aside>);
+                          const Body& body, std::size_t lead = 0) {
+    run(count, grain, &body, &callBody<Body>, &aside, &callAside<Aside>, lead);
   }
 
  private:
@@ -76,9 +78,10 @@ class WorkerTeam {
   }
 
   void run(std::size_t count, std::size_t grain, const void* body, ChunkCall call,
-           const void* aside, AsideCall asideCall);
+           const void* aside, AsideCall asideCall, std::size_t lead);
   void serve();
-  void takeChunks();
+  // Runs chunks until none below `below` is left to take.
+  void takeChunks(std::size_t below = SIZE_MAX);
 
   // The job: written by the caller only while no helper is inside (generation_ odd and
   // inside_ 0), read by helpers only while inside with an even generation_.

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "tests/solving/refused_threads.h"
@@ -16,22 +18,40 @@ namespace {
 using testing::RefusedThreads;
 
 // Many short loops in a row, as an elimination runs them: each index is visited once per loop
-// (plain writes, read after the loop) and the aside runs once beside its loop.
+// (plain writes, read after the loop) and the aside runs once beside its loop, some of them
+// after the caller's share of the leading chunks, waiting for those chunks as the elimination's
+// aside does.
 void expectEveryIndexOnce(WorkerTeam& team) {
   std::vector<int> visits(1000, 0);
   for (int loop = 0; loop < 3000; ++loop) {
     const auto count = static_cast<std::size_t>(loop % 997);
     const auto grain = static_cast<std::size_t>(1 + loop % 7);
+    const auto lead = static_cast<std::size_t>(loop % 5 == 1 ? 0 : loop % 200);
+    const std::size_t leadChunks = std::min(lead, (count + grain - 1) / grain);
+    std::atomic<std::uint32_t> leadDone{0};
     const auto visit = [&](std::size_t begin, std::size_t end) {
       for (std::size_t i = begin; i < end; ++i) {
         ++visits[i];
+      }
+      // A team without helpers runs the whole loop as one call.
+      const std::size_t firstChunk = begin / grain;
+      const std::size_t endChunk = std::min((end + grain - 1) / grain, leadChunks);
+      if (firstChunk < endChunk) {
+        leadDone.fetch_add(static_cast<std::uint32_t>(endChunk - firstChunk),
+                           std::memory_order_release);
+        leadDone.notify_all();
       }
     };
     int asides = 0;
     if (loop % 2 == 0) {
       team.forEachChunk(count, grain, visit);
     } else {
-      team.forEachChunkBeside([&] { ++asides; }, count, grain, visit);
+      team.forEachChunkBeside(
+          [&] {
+            waitForCount(leadDone, static_cast<std::uint32_t>(leadChunks));
+            ++asides;
+          },
+          count, grain, visit, lead);
       ASSERT_EQ(asides, 1) << "loop " << loop;
     }
     for (std::size_t i = 0; i < visits.size(); ++i) {
