@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 namespace gauss {
@@ -39,34 +40,40 @@ struct StructureCounts {
   std::int64_t quotes = 0;
 };
 
-// How many bytes of `word` equal `c`. Exact: the masked sum cannot carry from one byte into
-// the next. The final multiply adds the eight 0/1 bytes (x86-64 has no popcnt by default).
-inline std::int64_t countEqual(std::uint64_t word, unsigned char c) {
-  constexpr std::uint64_t Ones = 0x0101010101010101ULL;
-  constexpr std::uint64_t Low7 = 0x7F7F7F7F7F7F7F7FULL;
-  const std::uint64_t x = word ^ (Ones * c);
-  const std::uint64_t equal = ~(((x & Low7) + Low7) | x) & ~Low7;
-  return static_cast<std::int64_t>(((equal >> 7) * Ones) >> 56);
+// How many units of `word` (eight bytes, or four UTF-16 units) equal `c`. Exact: the masked
+// sum cannot carry from one unit into the next. The final multiply adds the 0/1 units (x86-64
+// has no popcnt by default).
+template <class Char>
+inline std::int64_t countEqual(std::uint64_t word, Char c) {
+  constexpr unsigned Bits = 8 * sizeof(Char);
+  constexpr std::uint64_t Ones = ~std::uint64_t{0} / ((std::uint64_t{1} << Bits) - 1);
+  constexpr std::uint64_t Low = Ones * ((std::uint64_t{1} << (Bits - 1)) - 1);
+  const std::uint64_t x = word ^ (Ones * static_cast<std::make_unsigned_t<Char>>(c));
+  const std::uint64_t equal = ~(((x & Low) + Low) | x) & ~Low;
+  return static_cast<std::int64_t>(((equal >> (Bits - 1)) * Ones) >> (64 - Bits));
 }
 
-// One pass over the text, eight bytes at a time: this count runs inside the key press that
-// pastes an 11.6 MB block, before the window gets its event loop back.
-StructureCounts countStructure(std::string_view text) {
+// One pass over the text, eight bytes at a time, where each structure character is one unit:
+// this count runs inside the key press that pastes a block (11.6 MB of UTF-8, or 98 million
+// UTF-16 characters), before the window gets its event loop back.
+template <class Char>
+StructureCounts countStructure(std::basic_string_view<Char> text) {
+  constexpr std::size_t PerWord = 8 / sizeof(Char);
   StructureCounts counts;
   std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
+  for (; i + PerWord <= text.size(); i += PerWord) {
     std::uint64_t word = 0;
     std::memcpy(&word, text.data() + i, 8);
-    counts.tabs += countEqual(word, '\t');
-    counts.lineFeeds += countEqual(word, '\n');
-    counts.carriageReturns += countEqual(word, '\r');
-    counts.quotes += countEqual(word, '"');
+    counts.tabs += countEqual(word, Char('\t'));
+    counts.lineFeeds += countEqual(word, Char('\n'));
+    counts.carriageReturns += countEqual(word, Char('\r'));
+    counts.quotes += countEqual(word, Char('"'));
   }
   for (; i < text.size(); ++i) {
-    counts.tabs += text[i] == '\t';
-    counts.lineFeeds += text[i] == '\n';
-    counts.carriageReturns += text[i] == '\r';
-    counts.quotes += text[i] == '"';
+    counts.tabs += text[i] == Char('\t');
+    counts.lineFeeds += text[i] == Char('\n');
+    counts.carriageReturns += text[i] == Char('\r');
+    counts.quotes += text[i] == Char('"');
   }
   return counts;
 }
@@ -81,37 +88,6 @@ std::int64_t countCrLf(std::basic_string_view<Char> text) {
     pairs += cr + 1 < text.size() && text[cr + 1] == Char('\n');
   }
   return pairs;
-}
-
-// How many 16-bit units of `word` equal `c`, as countEqual does for bytes.
-inline std::int64_t countEqual16(std::uint64_t word, char16_t c) {
-  constexpr std::uint64_t Ones = 0x0001000100010001ULL;
-  constexpr std::uint64_t Low15 = 0x7FFF7FFF7FFF7FFFULL;
-  const std::uint64_t x = word ^ (Ones * c);
-  const std::uint64_t equal = ~(((x & Low15) + Low15) | x) & ~Low15;
-  return static_cast<std::int64_t>(((equal >> 15) * Ones) >> 48);
-}
-
-// The same count over UTF-16 text, four units at a time, where each structure character is
-// one unit: it runs inside the key press of a paste of 98 million characters.
-StructureCounts countStructure(std::u16string_view text) {
-  StructureCounts counts;
-  std::size_t i = 0;
-  for (; i + 4 <= text.size(); i += 4) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, text.data() + i, 8);
-    counts.tabs += countEqual16(word, u'\t');
-    counts.lineFeeds += countEqual16(word, u'\n');
-    counts.carriageReturns += countEqual16(word, u'\r');
-    counts.quotes += countEqual16(word, u'"');
-  }
-  for (; i < text.size(); ++i) {
-    counts.tabs += text[i] == u'\t';
-    counts.lineFeeds += text[i] == u'\n';
-    counts.carriageReturns += text[i] == u'\r';
-    counts.quotes += text[i] == u'"';
-  }
-  return counts;
 }
 
 // The rows and cells of a text without quotes, where every tab and every line break is
