@@ -105,24 +105,35 @@ def case_job(orca, failures):
         failures.append(f"after Ctrl+Return Orca named other controls: {others}")
 
 
+def solve_into_alert(orca, text):
+    """Ctrl+Return, then the alert with `text` in its words: the utterances that hold `text`
+    and everything spoken since the key."""
+    mark = orca.mark()
+    orca.keys("ctrl+Return")
+    orca.wait_spoken(lambda u: text in u, WAIT, mark, f"the alert {text!r}")
+    orca.settle()
+    return heard(orca, mark, text), orca.spoken(mark)
+
+
+def close_alert(orca):
+    """Return closes the alert, and Orca is back in the main window."""
+    mark = orca.mark()
+    orca.keys("Return")
+    orca.wait_spoken(lambda u: "Gaussverfahren" in u, WAIT, mark, "the main window again")
+    orca.settle()
+
+
 def case_error(orca, failures):
     """A letter in FeldB's open editor, Ctrl+Return: the error box is heard once; Return closes
     it and the window is back."""
     orca.type("x")
     orca.settle()
-    mark = orca.mark()
-    orca.keys("ctrl+Return")
-    orca.wait_spoken(lambda u: "Gleitkommawert" in u, WAIT, mark, "the error message")
-    orca.settle()
-    said = heard(orca, mark, "Gleitkommawert")
-    print(f"error: {orca.spoken(mark)!r}")
+    said, spoken = solve_into_alert(orca, "Gleitkommawert")
+    print(f"error: {spoken!r}")
     # The editor still holds the last right-hand side, now followed by the letter.
     if said != ["'-3x' ist kein gültiger Gleitkommawert."]:
         failures.append(f"the error was heard as {said}, expected once")
-    mark = orca.mark()
-    orca.keys("Return")
-    orca.wait_spoken(lambda u: "Gaussverfahren" in u, WAIT, mark, "the main window again")
-    orca.settle()
+    close_alert(orca)
 
 
 def case_no_solution(orca, failures):
@@ -132,18 +143,11 @@ def case_no_solution(orca, failures):
     focus_by_ctrl_tab(orca, "rechte Seite b")
     orca.type("1")
     orca.settle()
-    mark = orca.mark()
-    orca.keys("ctrl+Return")
-    orca.wait_spoken(lambda u: "keine Lösung!" in u, WAIT, mark, "keine Lösung!")
-    orca.settle()
-    print(f"no solution: {orca.spoken(mark)!r}")
-    said = heard(orca, mark, "keine Lösung!")
+    said, spoken = solve_into_alert(orca, "keine Lösung!")
+    print(f"no solution: {spoken!r}")
     if len(said) != 1:
-        failures.append(f'"keine Lösung!" was heard {len(said)} times: {orca.spoken(mark)}')
-    mark = orca.mark()
-    orca.keys("Return")
-    orca.wait_spoken(lambda u: "Gaussverfahren" in u, WAIT, mark, "the main window again")
-    orca.settle()
+        failures.append(f'"keine Lösung!" was heard {len(said)} times: {spoken}')
+    close_alert(orca)
 
 
 def answer_time(orca, key, what, failures):
