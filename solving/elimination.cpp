@@ -496,21 +496,23 @@ class Eliminator {
     bool allExact = true;
     for (std::size_t sub = 0; sub < u.factored; sub += PanelWidth) {
       const std::size_t w = std::min(PanelWidth, u.factored - sub);
-      // The sub-panel's own pivot rows, each after the rows above it in the sub-panel.
+      // The sub-panel's own pivot rows, each after the rows above it in the sub-panel. Row by
+      // row, so that the columns' chains of dependent operations, independent of each other,
+      // overlap in the core instead of running one after the other.
       bool exact = true;
-      for (std::size_t c = begin; c < end; ++c) {
-        const std::size_t m = u.trailing + c;
-        for (std::size_t r = sub; r < sub + w; ++r) {
-          Extended* const row = a_[u.first + r];
-          Extended x = row[m];
-          for (std::size_t j = sub; j < r; ++j) {
-            x = x - row[u.first + j] * packed_[packedIndex(u, c, j)];
+      for (std::size_t r = sub; r < sub + w; ++r) {
+        Extended* const row = a_[u.first + r];
+        const Extended reciprocal = pivots.reciprocals[r];
+        for (std::size_t c = begin; c < end; ++c) {
+          const std::size_t column = packedIndex(u, c, sub);
+          Extended x = row[u.trailing + c];
+          for (std::size_t j = 0; j < r - sub; ++j) {
+            x = x - row[u.first + sub + j] * packed_[column + j];
           }
-          x = pivots.reciprocals[r] * x;
-          row[m] = x;
-          const std::size_t at = packedIndex(u, c, r);
-          packed_[at] = x;
-          exact = splitExactly(x, &split_[2 * at]) && exact;
+          x = reciprocal * x;
+          row[u.trailing + c] = x;
+          packed_[column + r - sub] = x;
+          exact = splitExactly(x, &split_[2 * (column + r - sub)]) && exact;
         }
       }
       allExact = allExact && exact;
