@@ -216,24 +216,32 @@ class Eliminator {
     return factored;
   }
 
+  // The pivot search of a column: the row, counted in the panel, of the largest magnitude. It
+  // stays in a register; fabs is exact, so comparing with it is comparing with the entry of
+  // that row. Strict: among equal magnitudes the upper row stays the pivot row.
+  struct PivotSearch {
+    std::size_t row = 0;
+    Extended largest = 0;
+    void consider(std::size_t r, Extended entry) {
+      const Extended magnitude = std::fabs(entry);
+      if (magnitude > largest) {
+        largest = magnitude;
+        row = r;
+      }
+    }
+  };
+
   // The plain algorithm on panel columns sub..subEnd-1 alone; returns the columns factored up
   // to the first failing pivot (as an offset in the panel).
   template <class Row>
   std::size_t factorSubPanel(const Row& row, std::size_t rows, std::size_t width, std::size_t sub,
                              std::size_t subEnd, PanelPivots& pivots) {
+    PivotSearch search{sub, std::fabs(row(sub)[sub])};
+    for (std::size_t j = sub + 1; j < rows; ++j) {
+      search.consider(j, row(j)[sub]);
+    }
     for (std::size_t i = sub; i < subEnd; ++i) {
-      // The largest magnitude so far stays in a register; fabs is exact, so comparing with it
-      // is comparing with the entry of row p. Strict: among equal magnitudes the upper row
-      // stays the pivot row.
-      std::size_t p = i;
-      Extended largest = std::fabs(row(i)[i]);
-      for (std::size_t j = i + 1; j < rows; ++j) {
-        const Extended magnitude = std::fabs(row(j)[i]);
-        if (magnitude > largest) {
-          largest = magnitude;
-          p = j;
-        }
-      }
+      const std::size_t p = search.row;
       Extended* const pivotRow = row(i);
       pivots.exchanges[pivots.count++] = p;
       if (p > i) {
@@ -247,15 +255,50 @@ class Eliminator {
       for (std::size_t k = i + 1; k < subEnd; ++k) {
         pivotRow[k] = f * pivotRow[k];
       }
-      for (std::size_t l = i + 1; l < rows; ++l) {
-        Extended* const lower = row(l);
-        const Extended multiplier = lower[i];
-        for (std::size_t m = i + 1; m < subEnd; ++m) {
-          lower[m] = lower[m] - multiplier * pivotRow[m];
-        }
-      }
+      search = eliminateBelow(row, rows, i, pivotRow, subEnd - i - 1,
+                              std::make_index_sequence<PanelWidth>{});
     }
     return subEnd;
+  }
+
+  // Column i's updates to the `count` entries right of it in every row below its pivot row,
+  // with the pivot row's entries held in registers, and the pivot search of column i + 1 on
+  // the entries just updated, which would otherwise be read once more.
+  template <class Row, std::size_t... C>
+  static PivotSearch eliminateBelow(const Row& row, std::size_t rows, std::size_t i,
+                                    const Extended* pivotRow, std::size_t count,
+                                    std::index_sequence<C...> /*counts*/) {
+    PivotSearch search;
+    ((count == C ? void(search = eliminateBelow<C>(row, rows, i, pivotRow)) : void()), ...);
+    return search;
+  }
+
+  template <std::size_t Count, class Row>
+  static PivotSearch eliminateBelow(const Row& row, std::size_t rows, std::size_t i,
+                                    const Extended* pivotRow) {
+    PivotSearch search{i + 1, 0};
+    if constexpr (Count == 0) {
+      return search;
+    } else {
+      Extended pivot[Count];
+      for (std::size_t m = 0; m < Count; ++m) {
+        pivot[m] = pivotRow[i + 1 + m];
+      }
+      for (std::size_t l = i + 1; l < rows; ++l) {
+        Extended* const lower = row(l) + i;
+        const Extended multiplier = lower[0];
+#pragma GCC unroll 8
+        for (std::size_t m = 0; m < Count; ++m) {
+          lower[1 + m] = lower[1 + m] - multiplier * pivot[m];
+        }
+        if (l == i + 1) {
+          search.largest = std::fabs(lower[1]);
+        } else {
+          search.consider(l, lower[1]);
+        }
+      }
+      return search;
+    }
   }
 
   // The updates of the sub-panel's factored columns sub..factored-1 to the panel's columns
@@ -326,7 +369,9 @@ class Eliminator {
   static constexpr std::size_t NextPackedGate = 0;
   static constexpr std::size_t NextUpdatedGate = 1;
   static constexpr std::size_t FirstBlockGate = 2;  // then one per block beyond the next panel
-  static std::size_t gateCount(std::size_t n) { return FirstBlockGate + n / ColumnsPerBlock + 1; }
+  static std::size_t gateCount(std::size_t n) {
+    return FirstBlockGate + n / ColumnsPerBlock + 1;
+  }
 
   static std::size_t chunksOf(std::size_t count, std::size_t size) {
     return (count + size - 1) / size;
