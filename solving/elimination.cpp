@@ -45,9 +45,9 @@
 // Steps 2 and 3 of a panel run as one loop on a WorkerTeam, in chunks that go to whichever
 // thread is free: first steps 2 and 3 on the next panel's columns, then the calling thread, which
 // takes its share of those, factors the next panel (step 1) while the others do steps 2 and 3 on
-// the columns beyond it (updateRightOfPanel). A chunk that needs another one's entries waits for
-// it. Threads change where an operation runs and when, never which operations an entry receives
-// or their order.
+// the columns beyond it (updateRightOfPanel); step 3 there goes by rows, each thread's own rows
+// first (OwnedLists). A chunk that needs another one's entries waits for it. Threads change
+// where an operation runs and when, never which operations an entry receives or their order.
 //
 // When column k of a panel has no pivot, the plain order has done every update of the columns
 // before k and tested them for overflow; so steps 2 and 3 are finished for the panel's columns
@@ -79,9 +79,9 @@ constexpr std::size_t ParallelUpdates = 1 << 16;
 
 // The trailing update's chunk of rows, and the columns of a row it updates at a time: a block
 // of a row (4 KB) in the first-level cache, the block of packed pivot rows (up to 24 * 256 *
-// 16 bytes) in the second. A chunk of the columns beyond the next panel is one such tile of rows
-// and one block, so that the chunks left when the loop runs dry take tens of microseconds, not
-// a whole row's width each.
+// 16 bytes) in the second. A tile of the columns beyond the next panel is that many rows of one
+// block, so that the tiles other threads take over when the loop runs dry take tens of
+// microseconds, not a whole row's width each.
 constexpr std::size_t RowsPerChunk = 4;
 constexpr std::size_t ColumnsPerBlock = 256;
 
@@ -127,7 +127,8 @@ class Eliminator {
         panel_((n + 1) * WidePanelWidth),
         packed_((n + 1) * WidePanelWidth),
         split_(2 * (n + 1) * WidePanelWidth),
-        gates_(gateCount(n)) {}
+        gates_(gateCount(n)),
+        tiles_(static_cast<std::size_t>(team.size())) {}
 
   // What the constructor allocates for n equations: panel_ and packed_ (extended) and split_
   // (two doubles per entry), each WidePanelWidth entries per column, and the gates; n is below
@@ -352,12 +353,33 @@ class Eliminator {
   //   packNext    step 2 on the next panel's columns, NextPackColumns at a time;
   //   updateNext  step 3 on them, NextRowsPerChunk rows at a time, once packNext is done;
   //   packRest    step 2 on the columns beyond, PackColumns at a time, block after block;
-  //   updateRest  step 3 on a tile of RowsPerChunk rows and one block of the columns beyond, once
-  //               that block is packed; the tiles of the first block update b as well.
+  //   updateRest  step 3 on tiles of RowsPerChunk rows and one block of the columns beyond, each
+  //               once its block is packed; the tiles of the first block update b as well. One
+  //               chunk per thread: the tiles are dealt out by rows (ownerOf), and a thread takes
+  //               the tiles of its own rows first, block after block, then what the others left.
+  //               Rows keep their owner from panel to panel, so that a thread mostly finds its
+  //               tiles' entries in its own core's caches, where it left them.
   // The columns beyond form at least one block, possibly empty, so that b is updated.
   struct PanelChunks {
     std::size_t nextWidth, packNext, updateNext, packRest, blocks, tiles;
-    std::size_t total() const { return packNext + updateNext + packRest + blocks * tiles; }
+    // The tile of the panel's first trailing rows, counted over the matrix's rows, and the
+    // threads the tiles are dealt out to.
+    std::size_t firstTile, owners;
+    std::size_t total() const { return packNext + updateNext + packRest + owners; }
+    std::size_t ownerOf(std::size_t tile) const { return (firstTile + tile) % owners; }
+    // An owner's tiles: every owners-th from its first, in each block.
+    std::size_t firstOwnedTile(std::size_t owner) const {
+      return (owner + owners - firstTile % owners) % owners;
+    }
+    std::size_t ownedTiles(std::size_t owner) const {
+      const std::size_t first = firstOwnedTile(owner);
+      return first < tiles ? (tiles - first - 1) / owners + 1 : 0;
+    }
+    // The chunk index (block * tiles + tile) of an owner's item'th tile.
+    std::size_t tileChunk(std::size_t owner, std::uint32_t item) const {
+      const std::size_t perBlock = ownedTiles(owner);
+      return item / perBlock * tiles + firstOwnedTile(owner) + item % perBlock * owners;
+    }
   };
 
   // A count of finished chunks that later chunks wait for, on a cache line of its own, and
@@ -404,7 +426,12 @@ class Eliminator {
                              nextWidth > 0 ? chunksOf(update.rows, NextRowsPerChunk) : 0,
                              chunksOf(rest, PackColumns),
                              std::max<std::size_t>(chunksOf(rest, ColumnsPerBlock), 1),
-                             chunksOf(update.rows, RowsPerChunk)};
+                             chunksOf(update.rows, RowsPerChunk),
+                             (update.firstRow - 1) / RowsPerChunk,
+                             tiles_.owners()};
+    for (std::size_t owner = 0; owner < chunks.owners; ++owner) {
+      tiles_.reset(owner, static_cast<std::uint32_t>(chunks.ownedTiles(owner) * chunks.blocks));
+    }
     for (std::size_t g = 0; g < FirstBlockGate + chunks.blocks; ++g) {
       gates_[g].done.store(0, std::memory_order_relaxed);
       gates_[g].inexact.store(false, std::memory_order_relaxed);
@@ -471,7 +498,14 @@ class Eliminator {
            gates_[FirstBlockGate + chunk / packsPerBlock]);
       return;
     }
-    chunk -= chunks.packRest;
+    tiles_.take(WorkerTeam::threadIndex(), [&](std::size_t owner, std::uint32_t item) {
+      updateTile(u, chunks, chunks.tileChunk(owner, item));
+    });
+  }
+
+  // Step 3 on the tile `chunk` (block * tiles + tile).
+  void updateTile(const PanelUpdate& u, const PanelChunks& chunks, std::size_t chunk) {
+    constexpr std::size_t packsPerBlock = ColumnsPerBlock / PackColumns;
     const std::size_t block = chunk / chunks.tiles;
     const std::size_t packs = std::min(packsPerBlock, chunks.packRest - block * packsPerBlock);
     const double* const split = waitForPacked(packs, gates_[FirstBlockGate + block]);
@@ -631,6 +665,7 @@ class Eliminator {
   // when every one of its entries split.
   std::vector<double> split_;
   std::vector<Gate> gates_;
+  OwnedLists tiles_;
   std::array<Extended, WidePanelWidth> pivotB_{};
   int faults_ = 0;
 };

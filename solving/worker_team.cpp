@@ -50,6 +50,46 @@ void waitForCount(const std::atomic<std::uint32_t>& count, std::uint32_t target)
   waitUntil(count, [target](std::uint32_t seen) { return seen >= target; });
 }
 
+namespace {
+thread_local std::size_t ThreadIndex = 0;
+}  // namespace
+
+std::size_t WorkerTeam::threadIndex() {
+  return ThreadIndex;
+}
+
+bool OwnedLists::takeFront(std::size_t owner, std::uint32_t& item) {
+  std::atomic<std::uint64_t>& ends = lists_[owner].ends;
+  std::uint64_t seen = ends.load(std::memory_order_relaxed);
+  for (;;) {
+    const auto front = static_cast<std::uint32_t>(seen);
+    if (front >= static_cast<std::uint32_t>(seen >> 32)) {
+      return false;
+    }
+    if (ends.compare_exchange_weak(seen, seen + 1, std::memory_order_relaxed)) {
+      item = front;
+      return true;
+    }
+  }
+}
+
+bool OwnedLists::takeBack(std::size_t owner, std::uint32_t& item) {
+  std::atomic<std::uint64_t>& ends = lists_[owner].ends;
+  std::uint64_t seen = ends.load(std::memory_order_relaxed);
+  for (;;) {
+    const auto front = static_cast<std::uint32_t>(seen);
+    const auto back = static_cast<std::uint32_t>(seen >> 32);
+    if (front >= back) {
+      return false;
+    }
+    if (ends.compare_exchange_weak(seen, (std::uint64_t{back - 1} << 32) | front,
+                                   std::memory_order_relaxed)) {
+      item = back - 1;
+      return true;
+    }
+  }
+}
+
 int allWorkers() {
   cpu_set_t cores;
   CPU_ZERO(&cores);
@@ -64,7 +104,10 @@ WorkerTeam::WorkerTeam(int workers) {
   helpers_.reserve(wanted);
   for (std::size_t i = 0; i < wanted; ++i) {
     try {
-      helpers_.emplace_back([this] { serve(); });
+      helpers_.emplace_back([this, index = i + 1] {
+        ThreadIndex = index;
+        serve();
+      });
     } catch (const std::system_error&) {
       // pthread_create refused (EAGAIN): no room for a stack or no thread left; the team works
       // with the threads it has.

@@ -8,6 +8,7 @@
 //   team.forEachChunkBeside([&] { serialWork(); }, rows, 8, [&](std::size_t b, std::size_t e) {});
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -45,6 +46,11 @@ class WorkerTeam {
 
   // The threads the loops run on, the caller included.
   int size() const { return static_cast<int>(helpers_.size()) + 1; }
+
+  // The calling thread's place in its team: 0 for the thread that made it (and any thread that
+  // is no team's helper), 1 to size() - 1 for the helpers. For chunks that prefer the data a
+  // thread touched in the loop before (OwnedLists).
+  static std::size_t threadIndex();
 
   // body(begin, end) for consecutive chunks of `grain` (the last one shorter) covering
   // 0..count-1; returns when every chunk is done.
@@ -99,6 +105,53 @@ class WorkerTeam {
   std::atomic<std::uint32_t> inside_{0};  // helpers looking at the job
   std::atomic<bool> stopping_{false};
   std::vector<std::thread> helpers_;
+};
+
+// One list of work items per thread of a team, taken from its front by its owner and, once a
+// thread's own list is empty, from the back of the others': each item is taken exactly once,
+// mostly by its owner, so that the data an owner's items touch stay in its core's caches from
+// loop to loop, while a thread the system holds back loses its items to the others.
+//
+//   OwnedLists lists(team.size());
+//   lists.reset(owner, count);            // before the loop, for every owner
+//   // in a chunk: take(WorkerTeam::threadIndex(), [&](std::size_t owner, std::uint32_t item) {});
+class OwnedLists {
+ public:
+  explicit OwnedLists(std::size_t owners) : lists_(std::max<std::size_t>(owners, 1)) {}
+
+  std::size_t owners() const { return lists_.size(); }
+
+  // Before a loop, on the thread that runs it: owner's list holds items 0..count-1.
+  void reset(std::size_t owner, std::uint32_t count) {
+    lists_[owner].ends.store(std::uint64_t{count} << 32, std::memory_order_relaxed);
+  }
+
+  // work(owner, item) for the items of `self`'s list from its front, then for those left at
+  // the backs of the other lists, until every list is empty.
+  template <class Work>
+  void take(std::size_t self, const Work& work) {
+    self %= lists_.size();
+    std::uint32_t item = 0;
+    while (takeFront(self, item)) {
+      work(self, item);
+    }
+    for (std::size_t k = 1; k < lists_.size(); ++k) {
+      const std::size_t owner = (self + k) % lists_.size();
+      while (takeBack(owner, item)) {
+        work(owner, item);
+      }
+    }
+  }
+
+ private:
+  bool takeFront(std::size_t owner, std::uint32_t& item);
+  bool takeBack(std::size_t owner, std::uint32_t& item);
+
+  // The list's untaken items: from the low half (its front) to before the high half (its back).
+  struct alignas(64) List {
+    std::atomic<std::uint64_t> ends{0};
+  };
+  std::vector<List> lists_;
 };
 
 }  // namespace gauss

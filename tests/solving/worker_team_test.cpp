@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "tests/solving/refused_threads.h"
@@ -77,6 +78,60 @@ TEST(WorkerTeam, RefusedThreadsLeaveATeamOfFewer) {
     WorkerTeam team(8);
     EXPECT_EQ(team.size(), allowed + 1);
     expectEveryIndexOnce(team);
+  }
+}
+
+// One thread alone: its own list from the front, then the others' from their backs, each
+// item once.
+TEST(OwnedLists, AThreadTakesItsOwnFromTheFrontAndTheOthersFromTheBack) {
+  OwnedLists lists(3);
+  lists.reset(0, 3);
+  lists.reset(1, 2);
+  lists.reset(2, 0);
+  std::vector<std::pair<std::size_t, std::uint32_t>> taken;
+  lists.take(0, [&](std::size_t owner, std::uint32_t item) { taken.emplace_back(owner, item); });
+  const std::vector<std::pair<std::size_t, std::uint32_t>> expected{
+      {0, 0}, {0, 1}, {0, 2}, {1, 1}, {1, 0}};
+  EXPECT_EQ(taken, expected);
+  lists.take(1, [&](std::size_t, std::uint32_t) { ADD_FAILURE() << "an item taken twice"; });
+}
+
+// The team's threads take their own lists and each other's at once, loop after loop: every
+// item is taken once, and every thread's index lies within the team.
+TEST(OwnedLists, EveryItemOnceAcrossTheTeam) {
+  for (const int workers : {2, allWorkers() + 1}) {
+    SCOPED_TRACE(workers);
+    WorkerTeam team(workers);
+    const auto owners = static_cast<std::size_t>(team.size());
+    OwnedLists lists(owners);
+    std::vector<std::vector<std::atomic<int>>> takes(owners);
+    for (auto& list : takes) {
+      list = std::vector<std::atomic<int>>(300);
+    }
+    std::atomic<bool> indexOutside{false};
+    for (int loop = 0; loop < 500; ++loop) {
+      for (std::size_t owner = 0; owner < owners; ++owner) {
+        lists.reset(owner, static_cast<std::uint32_t>((loop * 7 + owner * 13) % 300));
+      }
+      team.forEachChunk(owners, 1, [&](std::size_t, std::size_t) {
+        const std::size_t self = WorkerTeam::threadIndex();
+        if (self >= owners) {
+          indexOutside = true;
+        }
+        lists.take(self, [&](std::size_t owner, std::uint32_t item) {
+          takes[owner][item].fetch_add(1, std::memory_order_relaxed);
+        });
+      });
+      for (std::size_t owner = 0; owner < owners; ++owner) {
+        const auto count = static_cast<std::size_t>((loop * 7 + owner * 13) % 300);
+        for (std::size_t item = 0; item < 300; ++item) {
+          ASSERT_EQ(takes[owner][item].exchange(0), item < count ? 1 : 0)
+              << "loop " << loop << ", owner " << owner << ", item " << item;
+        }
+      }
+    }
+    EXPECT_FALSE(indexOutside);
+    EXPECT_EQ(WorkerTeam::threadIndex(), 0U);
   }
 }
 
