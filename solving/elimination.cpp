@@ -94,6 +94,7 @@ constexpr std::size_t NextRowsPerChunk = 8;
 // block's tiles, which the team hands out after them, so the tiles seldom wait.
 constexpr std::size_t PackColumns = 16;
 static_assert(ColumnsPerBlock % PackColumns == 0, "a chunk of pivot-row columns in one block");
+constexpr std::size_t PacksPerBlock = ColumnsPerBlock / PackColumns;
 
 // Throws OverflowError when `faults` (flags reported by other threads) or this thread's flags
 // hold an arithmetic fault.
@@ -355,7 +356,7 @@ class Eliminator {
   //   packRest    step 2 on the columns beyond, PackColumns at a time, block after block;
   //   updateRest  step 3 on tiles of RowsPerChunk rows and one block of the columns beyond, each
   //               once its block is packed; the tiles of the first block update b as well. One
-  //               chunk per thread: the tiles are dealt out by rows (ownerOf), and a thread takes
+  //               chunk per thread: the tiles are dealt out by rows (ownedTile), and a thread takes
   //               the tiles of its own rows first, block after block, then what the others left.
   //               Rows keep their owner from panel to panel, so that a thread mostly finds its
   //               tiles' entries in its own core's caches, where it left them.
@@ -366,8 +367,8 @@ class Eliminator {
     // threads the tiles are dealt out to.
     std::size_t firstTile, owners;
     std::size_t total() const { return packNext + updateNext + packRest + owners; }
-    std::size_t ownerOf(std::size_t tile) const { return (firstTile + tile) % owners; }
-    // An owner's tiles: every owners-th from its first, in each block.
+    // An owner's tiles: every owners-th from its first, in each block; tile t is owned by
+    // (firstTile + t) % owners.
     std::size_t firstOwnedTile(std::size_t owner) const {
       return (owner + owners - firstTile % owners) % owners;
     }
@@ -375,10 +376,10 @@ class Eliminator {
       const std::size_t first = firstOwnedTile(owner);
       return first < tiles ? (tiles - first - 1) / owners + 1 : 0;
     }
-    // The chunk index (block * tiles + tile) of an owner's item'th tile.
-    std::size_t tileChunk(std::size_t owner, std::uint32_t item) const {
+    // The block and the tile of an owner's item'th tile, block after block.
+    std::pair<std::size_t, std::size_t> ownedTile(std::size_t owner, std::uint32_t item) const {
       const std::size_t perBlock = ownedTiles(owner);
-      return item / perBlock * tiles + firstOwnedTile(owner) + item % perBlock * owners;
+      return {item / perBlock, firstOwnedTile(owner) + item % perBlock * owners};
     }
   };
 
@@ -491,26 +492,25 @@ class Eliminator {
       return;
     }
     chunk -= chunks.updateNext;
-    constexpr std::size_t packsPerBlock = ColumnsPerBlock / PackColumns;
     if (chunk < chunks.packRest) {
       const std::size_t begin = chunks.nextWidth + chunk * PackColumns;
       pack(u, pivots, begin, std::min(begin + PackColumns, u.columns),
-           gates_[FirstBlockGate + chunk / packsPerBlock]);
+           gates_[FirstBlockGate + chunk / PacksPerBlock]);
       return;
     }
     tiles_.take(WorkerTeam::threadIndex(), [&](std::size_t owner, std::uint32_t item) {
-      updateTile(u, chunks, chunks.tileChunk(owner, item));
+      const auto [block, tile] = chunks.ownedTile(owner, item);
+      updateTile(u, chunks, block, tile);
     });
   }
 
-  // Step 3 on the tile `chunk` (block * tiles + tile).
-  void updateTile(const PanelUpdate& u, const PanelChunks& chunks, std::size_t chunk) {
-    constexpr std::size_t packsPerBlock = ColumnsPerBlock / PackColumns;
-    const std::size_t block = chunk / chunks.tiles;
-    const std::size_t packs = std::min(packsPerBlock, chunks.packRest - block * packsPerBlock);
+  // Step 3 on a tile of the columns beyond the next panel, once its block is packed.
+  void updateTile(const PanelUpdate& u, const PanelChunks& chunks, std::size_t block,
+                  std::size_t tile) {
+    const std::size_t packs = std::min(PacksPerBlock, chunks.packRest - block * PacksPerBlock);
     const double* const split = waitForPacked(packs, gates_[FirstBlockGate + block]);
     const std::size_t from = chunks.nextWidth + block * ColumnsPerBlock;
-    const std::size_t begin = chunk % chunks.tiles * RowsPerChunk;
+    const std::size_t begin = tile * RowsPerChunk;
     updateRows(u, split, from, std::min(ColumnsPerBlock, u.columns - from), block == 0, begin,
                std::min(begin + RowsPerChunk, u.rows));
   }

@@ -11,6 +11,9 @@ namespace gauss {
 
 namespace {
 
+// The calling thread's place in its team (WorkerTeam::threadIndex).
+thread_local std::size_t ThreadIndex = 0;
+
 // How long a waiting thread spins before it sleeps: the gaps between two loops of an
 // elimination last a few microseconds, and a sleep and wake-up through the kernel cost tens of
 // them; a longer wait (the window between two solves) sleeps.
@@ -50,41 +53,22 @@ void waitForCount(const std::atomic<std::uint32_t>& count, std::uint32_t target)
   waitUntil(count, [target](std::uint32_t seen) { return seen >= target; });
 }
 
-namespace {
-thread_local std::size_t ThreadIndex = 0;
-}  // namespace
-
 std::size_t WorkerTeam::threadIndex() {
   return ThreadIndex;
 }
 
-bool OwnedLists::takeFront(std::size_t owner, std::uint32_t& item) {
+bool OwnedLists::takeEnd(std::size_t owner, bool back, std::uint32_t& item) {
   std::atomic<std::uint64_t>& ends = lists_[owner].ends;
   std::uint64_t seen = ends.load(std::memory_order_relaxed);
   for (;;) {
     const auto front = static_cast<std::uint32_t>(seen);
-    if (front >= static_cast<std::uint32_t>(seen >> 32)) {
+    const auto end = static_cast<std::uint32_t>(seen >> 32);
+    if (front >= end) {
       return false;
     }
-    if (ends.compare_exchange_weak(seen, seen + 1, std::memory_order_relaxed)) {
-      item = front;
-      return true;
-    }
-  }
-}
-
-bool OwnedLists::takeBack(std::size_t owner, std::uint32_t& item) {
-  std::atomic<std::uint64_t>& ends = lists_[owner].ends;
-  std::uint64_t seen = ends.load(std::memory_order_relaxed);
-  for (;;) {
-    const auto front = static_cast<std::uint32_t>(seen);
-    const auto back = static_cast<std::uint32_t>(seen >> 32);
-    if (front >= back) {
-      return false;
-    }
-    if (ends.compare_exchange_weak(seen, (std::uint64_t{back - 1} << 32) | front,
-                                   std::memory_order_relaxed)) {
-      item = back - 1;
+    const std::uint64_t rest = back ? (std::uint64_t{end - 1} << 32) | front : seen + 1;
+    if (ends.compare_exchange_weak(seen, rest, std::memory_order_relaxed)) {
+      item = back ? end - 1 : front;
       return true;
     }
   }

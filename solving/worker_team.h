@@ -132,20 +132,20 @@ class OwnedLists {
   void take(std::size_t self, const Work& work) {
     self %= lists_.size();
     std::uint32_t item = 0;
-    while (takeFront(self, item)) {
+    while (takeEnd(self, false, item)) {
       work(self, item);
     }
     for (std::size_t k = 1; k < lists_.size(); ++k) {
       const std::size_t owner = (self + k) % lists_.size();
-      while (takeBack(owner, item)) {
+      while (takeEnd(owner, true, item)) {
         work(owner, item);
       }
     }
   }
 
  private:
-  bool takeFront(std::size_t owner, std::uint32_t& item);
-  bool takeBack(std::size_t owner, std::uint32_t& item);
+  // The item at the front or the back of owner's list, unless it is empty.
+  bool takeEnd(std::size_t owner, bool back, std::uint32_t& item);
 
   // The list's untaken items: from the low half (its front) to before the high half (its back).
   struct alignas(64) List {
