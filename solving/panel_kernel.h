@@ -12,7 +12,6 @@
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <utility>
 
 #include "solving/extended.h"
@@ -82,14 +81,15 @@ inline bool splitExactly(Extended v, double* pair) {
   if (!(std::fabs(v) <= static_cast<Extended>(DBL_MAX))) {
     return false;
   }
-  const auto hi = static_cast<double>(v);
-  const Extended rest = v - static_cast<Extended>(hi);
+  // Each half goes to its place as soon as it is known and is read back from there, which
+  // keeps GCC from gathering the two into one 16-byte store through the stack, a load that
+  // waits for two stores still in flight.
+  pair[0] = static_cast<double>(v);
+  const Extended rest = v - static_cast<Extended>(pair[0]);
   // A zero keeps its sign only when both halves carry it.
-  const double lo = rest != 0.0L ? static_cast<double>(rest) : (hi == 0.0 ? hi : 0.0);
-  pair[0] = hi;
-  pair[1] = lo;
-  const Extended sum = static_cast<Extended>(hi) + static_cast<Extended>(lo);
-  return std::memcmp(&sum, &v, 10) == 0;
+  pair[1] = rest != 0.0L ? static_cast<double>(rest) : (pair[0] == 0.0 ? pair[0] : 0.0);
+  // Equal values have equal bits here: both are finite, and a zero sum carries v's sign.
+  return static_cast<Extended>(pair[0]) + static_cast<Extended>(pair[1]) == v;
 }
 
 template <std::size_t... W>

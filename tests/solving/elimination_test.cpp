@@ -10,12 +10,14 @@
 #include <cfenv>
 #include <cfloat>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "solving/errors.h"
+#include "solving/panel_kernel.h"
 #include "tests/solving/plain_elimination.h"
 #include "tests/solving/refused_threads.h"
 #include "tests/solving/same_bits.h"
@@ -305,6 +307,36 @@ TEST(Elimination, DenormalEntriesGiveThePlainOrdersBits) {
       }
     }
     expectSameAsPlain(s, "denormals");
+  }
+}
+
+TEST(SplitExactly, APairRebuildsEveryBitOrIsRefused) {
+  // The trailing update rebuilds a pivot-row entry as "fldl; faddl" from the pair; a pair is
+  // accepted only where that gives the entry itself, zeros with their signs.
+  const ExtendedEnvironment environment;
+  const struct {
+    Extended value;
+    bool exact;
+  } cases[] = {
+      {0.0L, true},
+      {-0.0L, true},
+      {-1.0L / 3.0L, true},  // all 64 significand bits
+      {0x1.0000000000000002p-900L, true},
+      {static_cast<Extended>(DBL_MAX), true},
+      {0x1.0000000000000002p-1000L, true},   // the low half a denormal double
+      {0x1.0000000000000002p-1022L, false},  // the low half below every double
+      {std::ldexp(1.0L, -16440), false},     // an extended denormal
+      {static_cast<Extended>(DBL_MAX) * (1.0L + 0x1p-60L), false},
+      {std::numeric_limits<Extended>::infinity(), false},
+      {std::numeric_limits<Extended>::quiet_NaN(), false},
+  };
+  for (const auto& c : cases) {
+    double pair[2] = {};
+    EXPECT_EQ(splitExactly(c.value, pair), c.exact) << hex(c.value);
+    if (c.exact) {
+      EXPECT_TRUE(
+          sameBits(static_cast<Extended>(pair[0]) + static_cast<Extended>(pair[1]), c.value));
+    }
   }
 }
 
