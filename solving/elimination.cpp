@@ -118,6 +118,18 @@ void ensureExtendedEnvironment() {
   }
 }
 
+// Exchanges two runs of entries as raw 16-byte blocks, which moves the same bits: the x87
+// unit's 80-bit loads and stores are slow microcoded instructions, and an exchange needs no
+// arithmetic (the pivot rows' exchanges took 2.5 times as long through them).
+void swapEntries(Extended* a, Extended* b, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    unsigned char held[sizeof(Extended)];
+    std::memcpy(held, a + i, sizeof held);
+    std::memcpy(a + i, b + i, sizeof held);
+    std::memcpy(b + i, held, sizeof held);
+  }
+}
+
 class Eliminator {
  public:
   Eliminator(ExtendedMatrix& a, ExtendedArray& b, std::size_t n, WorkerTeam& team)
@@ -247,7 +259,7 @@ class Eliminator {
       Extended* const pivotRow = row(i);
       pivots.exchanges[pivots.count++] = p;
       if (p > i) {
-        std::swap_ranges(pivotRow, pivotRow + width, row(p));
+        swapEntries(pivotRow, row(p), width);
       }
       if (std::fabs(pivotRow[i]) < PivotThreshold) {
         return i;
@@ -344,8 +356,7 @@ class Eliminator {
                     std::size_t end) {
     for (std::size_t i = 0; i < pivots.count; ++i) {
       if (pivots.exchanges[i] > i) {
-        std::swap_ranges(a_[first + i] + begin, a_[first + i] + end,
-                         a_[first + pivots.exchanges[i]] + begin);
+        swapEntries(a_[first + i] + begin, a_[first + pivots.exchanges[i]] + begin, end - begin);
       }
     }
   }
