@@ -363,7 +363,10 @@ class Eliminator {
 
   // The chunks of one panel's loop, in the order the team hands them out:
   //   packNext    step 2 on the next panel's columns, NextPackColumns at a time;
-  //   updateNext  step 3 on them, NextRowsPerChunk rows at a time, once packNext is done;
+  //   earlyPacks  the first chunks of packRest, one for each thread that packNext leaves over,
+  //               which would otherwise wait for packNext at the start of updateNext;
+  //   updateNext  step 3 on the next panel's columns, NextRowsPerChunk rows at a time, once
+  //               packNext is done;
   //   packRest    step 2 on the columns beyond, PackColumns at a time, block after block;
   //   updateRest  step 3 on tiles of RowsPerChunk rows and one block of the columns beyond, each
   //               once its block is packed; the tiles of the first block update b as well. One
@@ -373,7 +376,7 @@ class Eliminator {
   //               tiles' entries in its own core's caches, where it left them.
   // The columns beyond form at least one block, possibly empty, so that b is updated.
   struct PanelChunks {
-    std::size_t nextWidth, packNext, updateNext, packRest, blocks, tiles;
+    std::size_t nextWidth, packNext, earlyPacks, updateNext, packRest, blocks, tiles;
     // The tile of the panel's first trailing rows, counted over the matrix's rows, and the
     // threads the tiles are dealt out to.
     std::size_t firstTile, owners;
@@ -433,10 +436,14 @@ class Eliminator {
     const bool parallel =
         team_.size() > 1 && update.columns * (update.rows + factored) * factored >= ParallelUpdates;
     const std::size_t rest = update.columns - nextWidth;
+    const std::size_t packNext = chunksOf(nextWidth, NextPackColumns);
+    const std::size_t packRest = chunksOf(rest, PackColumns);
+    const std::size_t leftOver = tiles_.owners() > packNext ? tiles_.owners() - packNext : 0;
     const PanelChunks chunks{nextWidth,
-                             chunksOf(nextWidth, NextPackColumns),
+                             packNext,
+                             nextWidth > 0 ? std::min(packRest, leftOver) : 0,
                              nextWidth > 0 ? chunksOf(update.rows, NextRowsPerChunk) : 0,
-                             chunksOf(rest, PackColumns),
+                             packRest,
                              std::max<std::size_t>(chunksOf(rest, ColumnsPerBlock), 1),
                              chunksOf(update.rows, RowsPerChunk),
                              (update.firstRow - 1) / RowsPerChunk,
@@ -476,7 +483,7 @@ class Eliminator {
       // it would only wait for them, and a wait long enough to sleep adds a wake-up (hundreds
       // of microseconds on a busy machine) to every panel's critical path.
       team_.forEachChunkBeside(factorNext, chunks.total(), 1, runChunks,
-                               chunks.packNext + chunks.updateNext);
+                               chunks.packNext + chunks.earlyPacks + chunks.updateNext);
     } else {
       runChunks(0, chunks.total());
       factorNext();
@@ -494,6 +501,11 @@ class Eliminator {
       return;
     }
     chunk -= chunks.packNext;
+    if (chunk < chunks.earlyPacks) {
+      packRest(u, pivots, chunks, chunk);
+      return;
+    }
+    chunk -= chunks.earlyPacks;
     if (chunk < chunks.updateNext) {
       const double* const split = waitForPacked(chunks.packNext, gates_[NextPackedGate]);
       const std::size_t begin = chunk * NextRowsPerChunk;
@@ -503,16 +515,22 @@ class Eliminator {
       return;
     }
     chunk -= chunks.updateNext;
-    if (chunk < chunks.packRest) {
-      const std::size_t begin = chunks.nextWidth + chunk * PackColumns;
-      pack(u, pivots, begin, std::min(begin + PackColumns, u.columns),
-           gates_[FirstBlockGate + chunk / PacksPerBlock]);
+    if (chunk < chunks.packRest - chunks.earlyPacks) {
+      packRest(u, pivots, chunks, chunks.earlyPacks + chunk);
       return;
     }
     tiles_.take(WorkerTeam::threadIndex(), [&](std::size_t owner, std::uint32_t item) {
       const auto [block, tile] = chunks.ownedTile(owner, item);
       updateTile(u, chunks, block, tile);
     });
+  }
+
+  // Step 2 on the chunk'th PackColumns of the columns beyond the next panel.
+  void packRest(const PanelUpdate& u, const PanelPivots& pivots, const PanelChunks& chunks,
+                std::size_t chunk) {
+    const std::size_t begin = chunks.nextWidth + chunk * PackColumns;
+    pack(u, pivots, begin, std::min(begin + PackColumns, u.columns),
+         gates_[FirstBlockGate + chunk / PacksPerBlock]);
   }
 
   // Step 3 on a tile of the columns beyond the next panel, once its block is packed.
