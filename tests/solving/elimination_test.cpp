@@ -1,6 +1,6 @@
 // The panelled, multi-threaded elimination against the plain column-by-column order: the same
 // outcome for every system, and on success the same ten significant bytes in every entry of X,
-// of the transformed b and of the normalised upper triangle, for 1, 2 and all workers.
+// of the transformed b and of the normalised upper triangle, for 1, 2, 3, 8 and all workers.
 #include "solving/elimination.h"
 
 #include <fpu_control.h>
@@ -109,13 +109,21 @@ const char* name(PlainOutcome o) {
   return "?";
 }
 
+// 8 whatever the machine has: more threads than the next panel's packing has chunks, so that
+// those left over take the first chunks of the columns beyond.
 const std::vector<int>& workerCounts() {
-  static const std::vector<int> counts{1, 2, 3, allWorkers()};
+  static const std::vector<int> counts = [] {
+    std::vector<int> c{1, 2, 3, 8};
+    if (allWorkers() != 8) {
+      c.push_back(allWorkers());
+    }
+    return c;
+  }();
   return counts;
 }
 
-// Compares the fast kernel on 1, 2 and all threads with the plain order; stops at the first
-// differing entry.
+// Compares the fast kernel on 1, 2, 3, 8 and all threads with the plain order; stops at the
+// first differing entry.
 void expectSameAsPlain(const System& s, const std::string& what) {
   const Result plain = solvePlain(s);
   for (const int workers : workerCounts()) {
