@@ -43,10 +43,11 @@
 // b is one more trailing column whose pivot-row entries are b[i].
 //
 // Steps 2 and 3 of a panel run as one loop on a WorkerTeam, in chunks that go to whichever
-// thread is free: first steps 2 and 3 on the next panel's columns, then the calling thread, which
-// takes its share of those, factors the next panel (step 1) while the others do steps 2 and 3 on
-// the columns beyond it (updateRightOfPanel); step 3 there goes by rows, each thread's own rows
-// first (OwnedLists). A chunk that needs another one's entries waits for it. Threads change
+// thread is free: first steps 2 and 3 on the next panel's columns (the threads that its step 2
+// leaves over start on step 2 of the columns beyond), then the calling thread, which takes its
+// share of those, factors the next panel (step 1) while the others do steps 2 and 3 on the
+// columns beyond it (updateRightOfPanel); step 3 there goes by rows, each thread's own rows first
+// (OwnedLists). A chunk that needs another one's entries waits for it. Threads change
 // where an operation runs and when, never which operations an entry receives or their order.
 //
 // When column k of a panel has no pivot, the plain order has done every update of the columns
