@@ -247,73 +247,79 @@ class Eliminator {
   };
 
   // The plain algorithm on panel columns sub..subEnd-1 alone; returns the columns factored up
-  // to the first failing pivot (as an offset in the panel).
+  // to the first failing pivot (as an offset in the panel). Column by column, as the plain order
+  // takes them, but a column's entries receive the updates of the sub-panel's columns before it
+  // only when the column is reached: an entry is loaded and stored once per column instead of
+  // once per update, with the pivot rows' entries of the column in registers. Every entry still
+  // receives the same updates in ascending column order before anything reads it; at a failing
+  // pivot the columns right of it receive theirs too, as the plain order has given them then.
   template <class Row>
   std::size_t factorSubPanel(const Row& row, std::size_t rows, std::size_t width, std::size_t sub,
                              std::size_t subEnd, PanelPivots& pivots) {
-    PivotSearch search{sub, std::fabs(row(sub)[sub])};
-    for (std::size_t j = sub + 1; j < rows; ++j) {
-      search.consider(j, row(j)[sub]);
-    }
     for (std::size_t i = sub; i < subEnd; ++i) {
-      const std::size_t p = search.row;
+      const std::size_t p =
+          updateColumn(row, rows, sub, i, i, std::make_index_sequence<PanelWidth>{}).row;
       Extended* const pivotRow = row(i);
       pivots.exchanges[pivots.count++] = p;
       if (p > i) {
         swapEntries(pivotRow, row(p), width);
       }
       if (std::fabs(pivotRow[i]) < PivotThreshold) {
+        for (std::size_t m = i + 1; m < subEnd; ++m) {
+          updateColumn(row, rows, sub, i, m, std::make_index_sequence<PanelWidth>{});
+        }
         return i;
       }
       const Extended f = 1.0L / pivotRow[i];
       pivots.reciprocals[i] = f;
       for (std::size_t k = i + 1; k < subEnd; ++k) {
-        pivotRow[k] = f * pivotRow[k];
+        Extended x = pivotRow[k];
+        for (std::size_t j = sub; j < i; ++j) {
+          x = x - pivotRow[j] * row(j)[k];
+        }
+        pivotRow[k] = f * x;
       }
-      search = eliminateBelow(row, rows, i, pivotRow, subEnd - i - 1,
-                              std::make_index_sequence<PanelWidth>{});
     }
     return subEnd;
   }
 
-  // Column i's updates to the `count` entries right of it in every row below its pivot row,
-  // with the pivot row's entries held in registers, and the pivot search of column i + 1 on
-  // the entries just updated, which would otherwise be read once more.
-  template <class Row, std::size_t... C>
-  static PivotSearch eliminateBelow(const Row& row, std::size_t rows, std::size_t i,
-                                    const Extended* pivotRow, std::size_t count,
-                                    std::index_sequence<C...> /*counts*/) {
+  // Column m of the rows from `from` on receives the updates of the sub-panel's columns
+  // sub..from-1, with those pivot rows' entries of column m held in registers; returns the pivot
+  // search among the entries just written (column `from`'s search when m == from).
+  template <class Row, std::size_t... K>
+  static PivotSearch updateColumn(const Row& row, std::size_t rows, std::size_t sub,
+                                  std::size_t from, std::size_t m,
+                                  std::index_sequence<K...> /*counts*/) {
     PivotSearch search;
-    ((count == C ? void(search = eliminateBelow<C>(row, rows, i, pivotRow)) : void()), ...);
+    ((from - sub == K ? void(search = updateColumn<K>(row, rows, sub, from, m)) : void()), ...);
     return search;
   }
 
   template <std::size_t Count, class Row>
-  static PivotSearch eliminateBelow(const Row& row, std::size_t rows, std::size_t i,
-                                    const Extended* pivotRow) {
-    PivotSearch search{i + 1, 0};
-    if constexpr (Count == 0) {
-      return search;
-    } else {
-      Extended pivot[Count];
-      for (std::size_t m = 0; m < Count; ++m) {
-        pivot[m] = pivotRow[i + 1 + m];
-      }
-      for (std::size_t l = i + 1; l < rows; ++l) {
-        Extended* const lower = row(l) + i;
-        const Extended multiplier = lower[0];
-#pragma GCC unroll 8
-        for (std::size_t m = 0; m < Count; ++m) {
-          lower[1 + m] = lower[1 + m] - multiplier * pivot[m];
-        }
-        if (l == i + 1) {
-          search.largest = std::fabs(lower[1]);
-        } else {
-          search.consider(l, lower[1]);
-        }
-      }
-      return search;
+  static PivotSearch updateColumn(const Row& row, std::size_t rows, std::size_t sub,
+                                  std::size_t from, std::size_t m) {
+    Extended pivot[Count + 1];
+    for (std::size_t j = 0; j < Count; ++j) {
+      pivot[j] = row(sub + j)[m];
     }
+    PivotSearch search{from, 0};
+    for (std::size_t l = from; l < rows; ++l) {
+      Extended* const entries = row(l);
+      Extended x = entries[m];
+      if constexpr (Count > 0) {
+#pragma GCC unroll 8
+        for (std::size_t j = 0; j < Count; ++j) {
+          x = x - entries[sub + j] * pivot[j];
+        }
+        entries[m] = x;
+      }
+      if (l == from) {
+        search.largest = std::fabs(x);
+      } else {
+        search.consider(l, x);
+      }
+    }
+    return search;
   }
 
   // The updates of the sub-panel's factored columns sub..factored-1 to the panel's columns

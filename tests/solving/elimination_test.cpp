@@ -279,6 +279,8 @@ TEST(Elimination, FailingPivotsAndOverflowsEndAsInThePlainOrder) {
       {"failing pivot at the second panel's first column", 60, 0, 25, false, PlainOutcome::NoPivot},
       {"overflow in the panel's own columns, failing pivot in a later sub-panel", 20, 2, 15, false,
        PlainOutcome::Overflow},
+      {"overflow in the failing pivot's own sub-panel, right of it", 6, 2, 3, false,
+       PlainOutcome::Overflow},
       {"overflow right of the panel, failing pivot in its third sub-panel", 60, 3, 16, false,
        PlainOutcome::Overflow},
       {"overflow in b, failing pivot in a later sub-panel", 40, 8, 20, true,
