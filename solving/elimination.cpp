@@ -273,14 +273,26 @@ class Eliminator {
       const Extended f = 1.0L / pivotRow[i];
       pivots.reciprocals[i] = f;
       for (std::size_t k = i + 1; k < subEnd; ++k) {
-        Extended x = pivotRow[k];
-        for (std::size_t j = sub; j < i; ++j) {
-          x = x - pivotRow[j] * row(j)[k];
-        }
-        pivotRow[k] = f * x;
+        finishPivotEntry(row, sub, i, k, f);
       }
     }
     return subEnd;
+  }
+
+  // Entry m of the panel's pivot row r: the updates of the sub-panel's pivot rows above it, in
+  // ascending column order, then normalised, as the plain order gives it at column r; returns
+  // the entry written.
+  template <class Row>
+  static Extended finishPivotEntry(const Row& row, std::size_t sub, std::size_t r, std::size_t m,
+                                   Extended reciprocal) {
+    Extended* const pivotRow = row(r);
+    Extended x = pivotRow[m];
+    for (std::size_t j = sub; j < r; ++j) {
+      x = x - pivotRow[j] * row(j)[m];
+    }
+    x = reciprocal * x;
+    pivotRow[m] = x;
+    return x;
   }
 
   // Column m of the rows from `from` on receives the updates of the sub-panel's columns
@@ -339,13 +351,7 @@ class Eliminator {
     for (std::size_t c = 0; c < count; ++c) {
       const std::size_t m = subEnd + c;
       for (std::size_t r = sub; r < factored; ++r) {
-        Extended* const pivotRow = row(r);
-        Extended x = pivotRow[m];
-        for (std::size_t j = sub; j < r; ++j) {
-          x = x - pivotRow[j] * row(j)[m];
-        }
-        x = pivots.reciprocals[r] * x;
-        pivotRow[m] = x;
+        const Extended x = finishPivotEntry(row, sub, r, m, pivots.reciprocals[r]);
         subPacked_[w * c + (r - sub)] = x;
         exact = splitExactly(x, &subSplit_[2 * (w * c + (r - sub))]) && exact;
       }
