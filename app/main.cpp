@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTimer>
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -107,7 +108,10 @@ std::optional<std::string> readCommandLine(int argc, char* argv[]) {
                                    : gauss::versionText();
       // A full disk or a closed pipe must not pass for a printed text.
       if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "%s: Schreibfehler: %s\n", programName, std::strerror(errno));
+        const int error = errno;
+        // The C library's words for the fault in the user's language, where it has them.
+        std::setlocale(LC_MESSAGES, "");
+        std::fprintf(stderr, "%s: Schreibfehler: %s\n", programName, std::strerror(error));
         std::exit(1);
       }
       std::exit(0);

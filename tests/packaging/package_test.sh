@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package as Debian builds and checks it, from a clean clone of the committed tree:
 #   - dpkg-buildpackage -us -uc builds the source and the binary package (its build
-#     dependencies checked by dpkg-checkbuilddeps) and leaves the checkout it ran from alone;
+#     dependencies checked by dpkg-checkbuilddeps), and nothing of it lands in the source tree;
 #   - lintian --pedantic on the .changes (source and binary) prints no tag but the overridden;
 #   - the package holds exactly the expected files, its Depends come from dpkg-shlibdeps plus
 #     qt6-translations-l10n; the manual page has no groff warning; the AppStream metadata is
@@ -50,7 +50,6 @@ fi
 rm -rf "$scratch"
 mkdir -p "$scratch"
 # The committed tree only: what a clone of the repository holds.
-before="$(git -C "$source_tree" status --porcelain --ignored=no)"
 git init -q "$scratch/gauss"
 git -C "$scratch/gauss" fetch -q "$source_tree" HEAD
 git -C "$scratch/gauss" checkout -q FETCH_HEAD
@@ -59,8 +58,10 @@ jobs="$(nproc)"
 (cd "$scratch/gauss" && DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc) \
   >"$scratch/build.log" 2>&1 ||
   { tail -n 60 "$scratch/build.log" >&2; fail "dpkg-buildpackage did not build the package"; }
-[ "$(git -C "$source_tree" status --porcelain --ignored=no)" = "$before" ] ||
-  fail "building changed the source tree"
+# What a build in the checkout itself would leave there.
+for litter in "$source_tree"/obj-* "$source_tree"/debian/{files,gauss,.debhelper,debhelper-build-stamp}; do
+  [ ! -e "$litter" ] || fail "the build left $litter in the source tree"
+done
 version="$(dpkg-parsechangelog -l "$scratch/gauss/debian/changelog" -S Version)"
 arch="$(dpkg --print-architecture)"
 changes="$scratch/gauss_${version}_${arch}.changes"
