@@ -130,10 +130,12 @@ for check in "validate $metainfo" "validate-tree $root"; do
   fi
 done
 echo "appstreamcli validate and validate-tree --pedantic: clean"
-# appstream-util's strict mode asks for a homepage in every case; the program has none, and
-# naming an address that does not exist would be worse, so that one demand alone is let pass.
+# appstream-util's strict mode asks for a homepage and an update contact in every case; the
+# program has neither, and naming an address that does not exist would be worse, so those two
+# demands alone are let pass.
 strict="$(appstream-util validate-strict --nonet "$metainfo" 2>&1)" || true
-problems="$(grep '•' <<<"$strict" | grep -vF '<url> is not present' || true)"
+problems="$(grep '•' <<<"$strict" | grep -vF -e '<url> is not present' \
+  -e '<update_contact> is not present' || true)"
 [ -z "$problems" ] || { echo "$strict" >&2; fail "appstream-util validate-strict"; }
 # One release in the metadata for each entry of the changelog, the same versions and days.
 releases="$(python3 -c '
