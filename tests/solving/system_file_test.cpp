@@ -18,50 +18,17 @@
 #include "solving/gauss_core.h"
 #include "tests/solving/error_dialog_stand_ins.h"
 #include "tests/solving/expect_gauss_error.h"
+#include "tests/solving/temp_folder.h"
 
 namespace gauss {
 namespace {
 
+using testing::contents;
 using testing::expectGaussError;
 using testing::FailingDialog;
+using testing::put;
+using testing::TempFolder;
 using namespace std::literals;
-
-// A fresh folder under the system's temporary one, removed with what it holds.
-struct TempFolder {
-  std::string path;
-  TempFolder() {
-    char pattern[] = "/tmp/gauss-system-file-XXXXXX";
-    path = ::mkdtemp(pattern);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  std::string file(const std::string& name) const { return path + "/" + name; }
-  std::vector<std::string> names() const {
-    std::vector<std::string> found;
-    DIR* dir = ::opendir(path.c_str());
-    while (const dirent* e = ::readdir(dir)) {
-      const std::string name = e->d_name;
-      if (name != "." && name != "..") {
-        found.push_back(name);
-      }
-    }
-    ::closedir(dir);
-    return found;
-  }
-};
-
-std::string contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void put(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 struct Desktop {
   FailingDialog dialog;
