@@ -118,7 +118,10 @@ class ProgressDialog : public QDialog {
     if (cancellable_) {
       auto* button = new QPushButton(QStringLiteral("Abbrechen"), this);
       button->setObjectName(QStringLiteral("LongOperationCancel"));
-      button->setDefault(true);
+      // No default button: a push button clicks on Return whatever the modifiers, and a second
+      // Ctrl+Return for the command would throw the work away.
+      button->setAutoDefault(false);
+      button->setDefault(false);
       connect(button, &QPushButton::clicked, this, [this] { cancel_(); });
       auto* row = new QHBoxLayout;
       row->addStretch();
@@ -134,6 +137,15 @@ class ProgressDialog : public QDialog {
   }
 
  protected:
+  // Return and Enter cancel nothing, in the dialog or on its button.
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+      event->accept();
+      return;
+    }
+    QDialog::keyPressEvent(event);
+  }
+
   // Escape.
   void reject() override {
     if (cancellable_) {
