@@ -129,7 +129,8 @@ int main(int argc, char* argv[]) {
   if (const char* file = fileArgument(argc, argv)) {
     // From the event loop, as any event: an error is shown once the window is up, and start-up
     // goes on with the tables as they were.
-    const QString path = QFile::decodeName(file);
+    // The name's bytes as they are: a name that is no UTF-8 is still the file's.
+    const std::string path = file;
     QTimer::singleShot(0, &Gauss,
                        [&Gauss, path] { gauss::dispatch([&] { Gauss.openFile(path); }); });
   }

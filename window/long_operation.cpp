@@ -382,6 +382,32 @@ QList<const QWidget*>& heldWindows() {
   return windows;
 }
 
+// What waits for the end of the long operations on a window.
+struct Waiting {
+  QPointer<QWidget> window;
+  std::function<void()> then;
+};
+QList<Waiting>& waiting() {
+  static QList<Waiting> list;
+  return list;
+}
+
+// From the event loop, not inside the ending operation's frames: each may start work of its own.
+void runWaiting(const QWidget* window) {
+  for (qsizetype i = 0; i < waiting().size();) {
+    if (waiting()[i].window == window || !waiting()[i].window) {
+      Waiting w = waiting().takeAt(i);
+      if (w.window) {
+        QTimer::singleShot(0, w.window, [window = w.window, then = std::move(w.then)] {
+          whenNoLongOperation(window, then);
+        });
+      }
+    } else {
+      ++i;
+    }
+  }
+}
+
 }  // namespace
 
 LongOperationEnd runLongOperation(QWidget* mainWindow, const LongOperationOptions& options,
@@ -392,7 +418,12 @@ LongOperationEnd runLongOperation(QWidget* mainWindow, const LongOperationOption
   const StateLease lease(StateLease::Writing);
   LongOperation operation(mainWindow, options, step, stepIntervalMs);
   heldWindows().append(mainWindow);
-  const auto release = qScopeGuard([mainWindow] { heldWindows().removeOne(mainWindow); });
+  const auto release = qScopeGuard([mainWindow] {
+    heldWindows().removeOne(mainWindow);
+    if (!heldWindows().contains(mainWindow)) {
+      runWaiting(mainWindow);
+    }
+  });
   return operation.run();
 }
 
@@ -420,6 +451,14 @@ LongOperationEnd runInTimeSlices(QWidget* mainWindow, const QString& caption, co
 
 bool inputHeldBack(const QWidget* widget) {
   return widget != nullptr && heldWindows().contains(widget->window());
+}
+
+void whenNoLongOperation(QWidget* widget, std::function<void()> then) {
+  if (!inputHeldBack(widget)) {
+    then();
+    return;
+  }
+  waiting().append({widget->window(), std::move(then)});
 }
 
 }  // namespace gauss
