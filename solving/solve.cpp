@@ -64,8 +64,11 @@ std::uint64_t arrayBytes(std::int64_t n) {
 }
 
 std::uint64_t workspaceBytes(std::int64_t n, int workers) {
-  return saturatingAdd(eliminationWorkspaceBytes(n),
-                       static_cast<std::uint64_t>(std::max(workers, 1)) * WorkerStackBytes);
+  // A solve inside the click runs on the window's thread, whose stack is there already; a long
+  // one on a thread of its own and its helpers.
+  const bool inside = n <= SynchronousSolveLimit;
+  const std::uint64_t stacks = inside ? 0 : static_cast<std::uint64_t>(std::max(workers, 1));
+  return saturatingAdd(eliminationWorkspaceBytes(n), stacks * WorkerStackBytes);
 }
 
 bool SolveJob::convert(EliminationMonitor& monitor, int workers) {

@@ -61,7 +61,8 @@ int workersFor(std::int32_t n);
 std::uint64_t arrayBytes(std::int64_t n);
 
 // What the elimination needs beside the arrays, for n equations on `workers` threads: the
-// packed panel rows and the workers' stacks.
+// packed panel rows and, for a solve beside the window, the workers' stacks (a solve inside the
+// click makes no thread).
 std::uint64_t workspaceBytes(std::int64_t n, int workers);
 
 class SolveJob {
