@@ -46,6 +46,17 @@ int workersFor(std::int32_t n) {
   return solvesInsideClick(n) ? 1 : allWorkers();
 }
 
+std::uint64_t systemTextBytes(const TextTable& a, const TextTable& b, std::int32_t n,
+                              std::uint64_t bound) {
+  std::uint64_t total = 0;
+  const auto add = [&](std::int32_t, std::string_view text) { total += text.size(); };
+  for (std::int32_t r = 1; r <= n && total <= bound; ++r) {
+    a.forEachInRow(r, 1, n, add);
+    b.forEachInRow(r, 1, 1, add);
+  }
+  return total;
+}
+
 std::uint64_t arrayBytes(std::int64_t n) {
   if (n < -1) {
     return 0;
