@@ -344,5 +344,35 @@ TEST(SystemFileOnDisk, OpeningIsOneStepOfUndoWithItsN) {
   EXPECT_EQ(desktop.core.FeldA.cell(2, 2), "");
 }
 
+// A fault far into a file of megabytes names its line as one near the start does: counted from
+// the marks the checking leaves, across line breaks of all three kinds.
+TEST(SystemFileLines, AFaultFarIntoALargeFileNamesItsLine) {
+  constexpr int Rounds = 300'000;
+  std::string lines;
+  for (int k = 0; k < Rounds; ++k) {
+    lines += "1;2;3\n4;5;6\r\n7;8;9\r";
+  }
+  const struct {
+    const char* name;
+    std::string tail;
+    std::string reason;
+  } cases[] = {
+      {"a NUL byte", std::string("1;2;\0\n", 6), "kein Text (ein Nullbyte)"},
+      {"a short row", "1;2\n",
+       "die Zeile hat 2 Felder; die Datei hat 900001 Zeilen, ein System aus 900001 Gleichungen "
+       "braucht 900002 Felder je Zeile (die Koeffizienten und die rechte Seite)"},
+  };
+  for (const auto& c : cases) {
+    SystemLoader loader("/home/anna/system.csv", lines + c.tail, ',');
+    expectGaussError<SystemFileError>(
+        [&] {
+          while (!loader.check(4096)) {
+          }
+        },
+        "Die Datei „/home/anna/system.csv“, Zeile " + std::to_string(3 * Rounds + 1) + ": " +
+            c.reason);
+  }
+}
+
 }  // namespace
 }  // namespace gauss
