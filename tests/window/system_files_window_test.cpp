@@ -357,6 +357,28 @@ class SystemFilesWindowTest : public QObject, gauss::testing::MainWindowRig {
     QCOMPARE(window->core().n(), 5);
     QVERIFY(modals->take().isEmpty());
   }
+
+  // A path of 40,223 characters: the box fits the screen and still names the file by its start
+  // and its end.
+  void theErrorForAVeryLongPathFitsTheScreen() {
+    QString name = folder.path();
+    while (name.size() < 40'223 - 9) {
+      name += QStringLiteral("/abcdefgh");
+    }
+    name += QStringLiteral("/a.csv");
+    answer = name;
+    press(Qt::Key_O, Qt::ControlModifier);
+    const QList<SeenModal> seen = modals->take();
+    QCOMPARE(seen.size(), 1);
+    const QRect screen = window->screen()->availableGeometry();
+    QVERIFY2(
+        seen[0].geometry.height() <= screen.height() && seen[0].geometry.width() <= screen.width(),
+        qPrintable(QStringLiteral("%1 x %2")
+                       .arg(seen[0].geometry.width())
+                       .arg(seen[0].geometry.height())));
+    QVERIFY(seen[0].text.startsWith(QStringLiteral("Die Datei „") + name.left(40)));
+    QVERIFY(seen[0].text.contains(QStringLiteral("/a.csv“ lässt sich nicht lesen: ")));
+  }
 };
 
 QTEST_MAIN(SystemFilesWindowTest)
