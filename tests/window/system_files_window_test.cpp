@@ -19,6 +19,7 @@
 
 #include <sys/stat.h>
 
+#include "tests/solving/refused_threads.h"
 #include "tests/window/grid_fixture.h"
 #include "window/long_operation.h"
 #include "window/main_window.h"
@@ -378,6 +379,22 @@ class SystemFilesWindowTest : public QObject, gauss::testing::MainWindowRig {
                        .arg(seen[0].geometry.height())));
     QVERIFY(seen[0].text.startsWith(QStringLiteral("Die Datei „") + name.left(40)));
     QVERIFY(seen[0].text.contains(QStringLiteral("/a.csv“ lässt sich nicht lesen: ")));
+  }
+
+  // Where the system gives no thread (a process limit, no address space for a stack), a file
+  // is read and written in slices on the window's thread, without an error.
+  void filesOpenAndSaveWhereTheSystemGivesNoThread() {
+    put(path("small.csv"), "7;8\n");
+    answer = path("small.csv");
+    {
+      const gauss::testing::RefusedThreads refused(0);
+      press(Qt::Key_O, Qt::ControlModifier);
+      answer = path("again.csv");
+      press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    }
+    QVERIFY(modals->take().isEmpty());
+    QCOMPARE(window->core().n(), 1);
+    QCOMPARE(contents(answer), QByteArray("7;8\n"));
   }
 };
 
