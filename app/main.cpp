@@ -16,6 +16,7 @@
 #include "window/error_display.h"
 #include "window/locale_settings.h"
 #include "window/main_window.h"
+#include "window/paint_threads.h"
 #include "window/pictures.h"
 #include "window/termination.h"
 
@@ -109,6 +110,13 @@ int main(int argc, char* argv[]) {
   if (argc > 0) {
     const char* slash = std::strrchr(argv[0], '/');
     programName = slash != nullptr ? slash + 1 : argv[0];
+  }
+  if (!gauss::keepPaintingThread()) {
+    std::fprintf(stderr,
+                 "%s: Das System gibt dem Programm keinen Thread (die Grenze der Prozesse, "
+                 "ulimit -u, ist erreicht); ohne ihn kann das Fenster nicht gezeichnet werden.\n",
+                 programName);
+    return 1;
   }
   qtMessageHandler = qInstallMessageHandler(holdStartUpMessage);
   QApplication app(qtArgc, argv);
