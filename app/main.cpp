@@ -112,10 +112,12 @@ int main(int argc, char* argv[]) {
     programName = slash != nullptr ? slash + 1 : argv[0];
   }
   if (!gauss::keepPaintingThread()) {
-    std::fprintf(stderr,
-                 "%s: Das System gibt dem Programm keinen Thread (die Grenze der Prozesse, "
-                 "ulimit -u, ist erreicht); ohne ihn kann das Fenster nicht gezeichnet werden.\n",
-                 programName);
+    // As the other start-up messages: fputs, so that no checked printf enters the binary.
+    std::fputs((std::string(programName) +
+                ": Das System gibt keinen Thread her (die Grenze der Prozesse, ulimit -u, ist "
+                "erreicht); ohne ihn lässt sich das Fenster nicht zeichnen.\n")
+                   .c_str(),
+               stderr);
     return 1;
   }
   qtMessageHandler = qInstallMessageHandler(holdStartUpMessage);

@@ -52,7 +52,12 @@ std::string droppedFile(const QMimeData* data) {
   if (!url.isLocalFile()) {
     return {};
   }
-  return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+  // A host other than this machine is named as the system names a network path.
+  const QString host = url.host();
+  const QByteArray prefix =
+      host.isEmpty() || host == QLatin1String("localhost") ? QByteArray() : "//" + host.toUtf8();
+  return (prefix + QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()))
+      .toStdString();
 }
 
 // `path` made absolute by the working folder, as bytes.
@@ -296,7 +301,7 @@ void TGauss::saveTo(const std::string& path) {
         writing->finish();
       }
     } catch (const GaussError& error) {
-      std::fprintf(stderr, "%s\n", error.message().c_str());
+      std::fputs((error.message() + "\n").c_str(), stderr);
       throw;
     }
   }
