@@ -4,7 +4,6 @@
 // for a file) is opened once the window is shown; --help, --version and a misused command line
 // (app/command_line.h) end the program before any window exists.
 #include <QApplication>
-#include <QFile>
 #include <QString>
 #include <QTimer>
 #include <cerrno>
@@ -22,6 +21,7 @@
 #include "window/error_display.h"
 #include "window/locale_settings.h"
 #include "window/main_window.h"
+#include "window/paint_threads.h"
 #include "window/pictures.h"
 #include "window/termination.h"
 
@@ -135,6 +135,14 @@ int main(int argc, char* argv[]) {
   // Qt sees the program's name only: its own options (-style, -reverse, -platform ...) would
   // otherwise change the window from the command line.
   int qtArgc = argc > 0 ? 1 : 0;
+  if (!gauss::keepPaintingThread()) {
+    std::fputs((std::string(programName) +
+                ": Das System gibt keinen Thread her (die Grenze der Prozesse, ulimit -u, ist "
+                "erreicht); ohne ihn lässt sich das Fenster nicht zeichnen.\n")
+                   .c_str(),
+               stderr);
+    return 1;
+  }
   qtMessageHandler = qInstallMessageHandler(holdStartUpMessage);
   QApplication app(qtArgc, argv);
   releaseStartUpMessages();
@@ -154,7 +162,8 @@ int main(int argc, char* argv[]) {
   if (file) {
     // From the event loop, as any event: an error is shown once the window is up, and start-up
     // goes on with the tables as they were.
-    const QString path = QFile::decodeName(QByteArray::fromStdString(*file));
+    // The name's bytes as they are: a name that is no UTF-8 is still the file's.
+    const std::string path = *file;
     QTimer::singleShot(0, &Gauss,
                        [&Gauss, path] { gauss::dispatch([&] { Gauss.openFile(path); }); });
   }

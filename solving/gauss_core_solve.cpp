@@ -17,6 +17,11 @@ std::uint64_t GaussCore::memoryLimit() const {
   return available > room ? available - room : 0;
 }
 
+bool GaussCore::solvesInsideClick() const {
+  return gauss::solvesInsideClick(N) &&
+         systemTextBytes(FeldA, FeldB, N, SynchronousSolveTextBytes) <= SynchronousSolveTextBytes;
+}
+
 SolveJob GaussCore::beginSolve() {
   solutionWritten_ = false;
   // A second solve would resize the arrays that the first one's workers use. dispatch() lets no

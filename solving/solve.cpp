@@ -46,6 +46,17 @@ int workersFor(std::int32_t n) {
   return solvesInsideClick(n) ? 1 : allWorkers();
 }
 
+std::uint64_t systemTextBytes(const TextTable& a, const TextTable& b, std::int32_t n,
+                              std::uint64_t bound) {
+  std::uint64_t total = 0;
+  const auto add = [&](std::int32_t, std::string_view text) { total += text.size(); };
+  for (std::int32_t r = 1; r <= n && total <= bound; ++r) {
+    a.forEachInRow(r, 1, n, add);
+    b.forEachInRow(r, 1, 1, add);
+  }
+  return total;
+}
+
 std::uint64_t arrayBytes(std::int64_t n) {
   if (n < -1) {
     return 0;
@@ -64,8 +75,11 @@ std::uint64_t arrayBytes(std::int64_t n) {
 }
 
 std::uint64_t workspaceBytes(std::int64_t n, int workers) {
-  return saturatingAdd(eliminationWorkspaceBytes(n),
-                       static_cast<std::uint64_t>(std::max(workers, 1)) * WorkerStackBytes);
+  // A solve inside the click runs on the window's thread, whose stack is there already; a long
+  // one on a thread of its own and its helpers.
+  const bool inside = n <= SynchronousSolveLimit;
+  const std::uint64_t stacks = inside ? 0 : static_cast<std::uint64_t>(std::max(workers, 1));
+  return saturatingAdd(eliminationWorkspaceBytes(n), stacks * WorkerStackBytes);
 }
 
 bool SolveJob::convert(EliminationMonitor& monitor, int workers) {

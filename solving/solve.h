@@ -43,6 +43,15 @@ constexpr bool solvesInsideClick(std::int32_t n) {
   return n <= SynchronousSolveLimit;
 }
 
+// The text a solve inside the click may convert, a few milliseconds of it: a small system with
+// a cell of 500 MB (a number with that many digits) runs beside the window as a large one does.
+constexpr std::uint64_t SynchronousSolveTextBytes = std::uint64_t{4} << 20;
+
+// The bytes of the cells of A (n x n) and B (n) that the solve of n equations converts, counted
+// until they pass `bound`: then a number above it.
+std::uint64_t systemTextBytes(const TextTable& a, const TextTable& b, std::int32_t n,
+                              std::uint64_t bound);
+
 // A long solve's progress, 0..SolveProgressSteps, by the share of its work done: the rows of A
 // converted, then the columns eliminated, each by what it costs. Converting a cell takes about
 // as long as 25 of the elimination's multiply-adds (33 ns against 1.3 ns on one core), so at
@@ -61,7 +70,8 @@ int workersFor(std::int32_t n);
 std::uint64_t arrayBytes(std::int64_t n);
 
 // What the elimination needs beside the arrays, for n equations on `workers` threads: the
-// packed panel rows and the workers' stacks.
+// packed panel rows and, for a solve beside the window, the workers' stacks (a solve inside the
+// click makes no thread).
 std::uint64_t workspaceBytes(std::int64_t n, int workers);
 
 class SolveJob {

@@ -258,7 +258,7 @@ TGauss::TGauss(LocaleSettings::Source decimalPoint, QWidget* parent)
 
 void TGauss::solve() {
   const std::int32_t n = core_.n();
-  if (solvesInsideClick(n)) {
+  if (core_.solvesInsideClick()) {
     core_.RechneClick(Rechne);
     announceSolution();
     return;

@@ -395,6 +395,15 @@ TEST(ArrayBytes, CountsAAndXAndB) {
   EXPECT_EQ(arrayBytes(std::int64_t{1} << 40), UINT64_MAX);
 }
 
+// A solve inside the click makes no thread, so it asks room for no stack: N = 5 must not be
+// refused where 8 MB of address space are left (ulimit -v).
+TEST(WorkspaceBytes, CountsStacksOnlyForASolveBesideTheWindow) {
+  constexpr std::uint64_t Stack = std::uint64_t{8} << 20;
+  EXPECT_LT(workspaceBytes(5, workersFor(5)), std::uint64_t{1} << 20);
+  EXPECT_LT(workspaceBytes(SynchronousSolveLimit, 1), std::uint64_t{1} << 20);
+  EXPECT_GE(workspaceBytes(SynchronousSolveLimit + 1, 4), 4 * Stack);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Faults of the arithmetic (overflow of the extended range) and of the output step.
 
