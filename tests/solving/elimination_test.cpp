@@ -1,6 +1,8 @@
 // The panelled, multi-threaded elimination against the plain column-by-column order: the same
 // outcome for every system, and on success the same ten significant bytes in every entry of X,
-// of the transformed b and of the normalised upper triangle, for 1, 2, 3, 8 and all workers.
+// of the transformed b and of the upper triangle with the pivots, for 1, 2, 3, 8 and all
+// workers. The multipliers below the diagonal are the same values but not in the same rows
+// (elimination.h), so they are not compared.
 #include "solving/elimination.h"
 
 #include <fpu_control.h>
@@ -138,7 +140,7 @@ void expectSameAsPlain(const System& s, const std::string& what) {
           << "x[" << i << "] " << hex(fast.x[i]) << " != " << hex(plain.x[i]);
       ASSERT_TRUE(sameBits(fast.b[i], plain.b[i]))
           << "b[" << i << "] " << hex(fast.b[i]) << " != " << hex(plain.b[i]);
-      for (std::size_t j = i + 1; j <= static_cast<std::size_t>(s.n); ++j) {
+      for (std::size_t j = i; j <= static_cast<std::size_t>(s.n); ++j) {
         ASSERT_TRUE(sameBits(fast.a[i][j], plain.a[i][j]))
             << "a[" << i << "][" << j << "] " << hex(fast.a[i][j]) << " != " << hex(plain.a[i][j]);
       }
