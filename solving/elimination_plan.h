@@ -76,10 +76,11 @@ struct PanelUpdate {
 //                   thread mostly finds its tiles' entries in its own core's caches.
 // A13 forms at least one block, possibly empty, so that b2 is updated.
 struct PanelChunks {
-  std::size_t nextWidth, finishA12, finishA13Early, updateA22, finishA13, blocks, tiles;
+  std::size_t nextWidth = 0, finishA12 = 0, finishA13Early = 0, updateA22 = 0, finishA13 = 0;
+  std::size_t blocks = 1, tiles = 0;
   // The tile of the panel's first trailing rows, counted over the matrix's rows, and the
   // threads the tiles are dealt out to.
-  std::size_t firstTile, owners;
+  std::size_t firstTile = 0, owners = 1;
 
   enum class Phase { FinishA12, UpdateA22, FinishA13, UpdateA23 };
   // A chunk's phase and its place among that phase's chunks (A13's early chunks are its first).
