@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cfenv>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -77,7 +76,7 @@ namespace {
 // Throws OverflowError when `faults` (flags reported by other threads) or this thread's flags
 // hold an arithmetic fault.
 void throwOnArithmeticFault(int faults) {
-  if ((faults | std::fetestexcept(kArithmeticFault)) != 0) {
+  if ((faults | raisedArithmeticFaults()) != 0) {
     throw OverflowError();
   }
 }
@@ -185,7 +184,7 @@ class Eliminator {
       gates_[g].inexact.store(false, std::memory_order_relaxed);
     }
     // The calling thread's flags from step 1, before the chunks add theirs.
-    faults_ |= std::fetestexcept(kArithmeticFault);
+    faults_ |= raisedArithmeticFaults();
     std::atomic<int> faults{0};
     std::size_t nextFactored = 0;
     // On the calling thread, under the environment eliminate() installed.
@@ -195,7 +194,7 @@ class Eliminator {
       }
       waitForCount(gates_[A22UpdatedGate].done, static_cast<std::uint32_t>(chunks.updateA22));
       nextFactored = factorisation_.factor(a_, n_, trailing, nextWidth, pivots_[applied_ ^ 1]);
-      faults.fetch_or(std::fetestexcept(kArithmeticFault), std::memory_order_relaxed);
+      faults.fetch_or(raisedArithmeticFaults(), std::memory_order_relaxed);
     };
     // Each run of chunks reports its thread's flags after it.
     const auto runChunks = [&](std::size_t begin, std::size_t end) {
@@ -203,7 +202,7 @@ class Eliminator {
       for (std::size_t chunk = begin; chunk < end; ++chunk) {
         runChunk(update, pivots, chunks, chunks.locate(chunk));
       }
-      if (const int raised = std::fetestexcept(kArithmeticFault); raised != 0) {
+      if (const int raised = raisedArithmeticFaults(); raised != 0) {
         faults.fetch_or(raised, std::memory_order_relaxed);
       }
     };

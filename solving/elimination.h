@@ -11,12 +11,12 @@
 //                         a[l][m] := a[l][m] - a[l][i] * a[i][m] for m > i;
 //
 // every product and difference a separate extended operation, rounded to nearest. eliminate()
-// computes exactly these operations on every entry, in this order per entry, but in panels of
-// columns and on several cores (elimination.cpp says how): b and the upper triangle with the
-// diagonal (the normalised pivot rows right of their pivot, and the pivots) get the plain
-// order's bits, and so does the outcome. Below the diagonal it leaves the same multipliers
-// a[l][i], but an exchange moves them with their row within a panel of columns, where the plain
-// order leaves them in place: nothing reads them after the elimination.
+// computes these operations, in this order per entry, but in panels of columns and on several
+// cores (elimination.cpp says how). The outcome, b and the upper triangle with the diagonal
+// (the normalised pivot rows right of their pivot, and the pivots) get the plain order's bits.
+// Below the diagonal each column holds the same multipliers a[l][i], but not all in the plain
+// order's rows: an exchange moves the multipliers of a panel's earlier columns with their row,
+// where the plain order leaves them in place. Nothing reads them after the elimination.
 //
 //   A = [[1, 2, 5], [3, 1, 4], [-2, 5, 9]], b = [4, 11, -7]  ->  x = (3, -2, 1)
 #pragma once

@@ -47,6 +47,11 @@ inline constexpr unsigned kSseAllMasked = 0x1F80;
 // it, an invalid operation) can arise.
 inline constexpr int kArithmeticFault = FE_OVERFLOW | FE_INVALID;
 
+// The fault flags this thread holds (x87 and SSE), 0 when none.
+inline int raisedArithmeticFaults() {
+  return std::fetestexcept(kArithmeticFault);
+}
+
 // Loads the x87 control word for 64-bit significand precision and round-to-nearest-even, with
 // every exception masked (faults are detected explicitly, never trapped), empties the register
 // stack and clears the status flags; SSE (double arithmetic) likewise rounds to nearest with
