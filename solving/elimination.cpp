@@ -28,12 +28,13 @@
 //   below     |         |          |                 |    |    |
 //             +---------+----------+-----------------+    +----+
 //
-//   1. factor        [A11; A21]: the plain order on the panel's columns alone; A11 holds the
-//                    pivots and the normalised pivot rows, A21 the multipliers; the row
-//                    exchanges are recorded (elimination_panel.h).
-//   2. finish        A12, A13 and b1: the recorded exchanges, then each pivot row minus the
-//                    updates of the pivot rows above it, normalised by its f; packed for 3.
-//   3. update        A22 -= A21 * A12, A23 -= A21 * A13, b2 -= A21 * b1.
+//   1. factor            [A11; A21]: the plain order on the panel's columns alone; A11 holds
+//                        the pivots and the normalised pivot rows, A21 the multipliers; the
+//                        row exchanges are recorded (elimination_panel.h).
+//   2. finishPivotRows   A12, A13, and b1 (finishB1): the recorded exchanges, then each pivot
+//                        row minus the updates of the pivot rows above it, normalised by its f;
+//                        packed for 3.
+//   3. updateBelow       A22 -= A21 * A12, A23 -= A21 * A13, b2 -= A21 * b1.
 //
 // A22 is then the next panel's [A11; A21], and A23's columns are its A12 and A13. b is one
 // more column of A13 whose pivot-row entries are b[i].
