@@ -132,7 +132,7 @@ std::size_t PanelFactorisation::factor(ExtendedMatrix& a, std::size_t n, std::si
 // Every entry still receives the same updates in ascending column order before anything reads
 // it; at a failing pivot the columns right of it receive theirs too, as the plain order has
 // given them then.
-std::size_t PanelFactorisation::factorSubPanel(const Rows& row, std::size_t rows, std::size_t sub,
+std::size_t PanelFactorisation::factorSubPanel(Rows row, std::size_t rows, std::size_t sub,
                                                std::size_t subEnd, PanelPivots& pivots) {
   for (std::size_t i = sub; i < subEnd; ++i) {
     const std::size_t p =
@@ -161,9 +161,9 @@ std::size_t PanelFactorisation::factorSubPanel(const Rows& row, std::size_t rows
 // columns from subEnd on: its pivot rows first, each after the pivot rows above it and then
 // normalised, then the rows below, each entry through the register kernel in ascending column
 // order.
-void PanelFactorisation::updatePanelRightOfSubPanel(const Rows& row, std::size_t rows,
-                                                    std::size_t sub, std::size_t factored,
-                                                    std::size_t subEnd, const PanelPivots& pivots) {
+void PanelFactorisation::updatePanelRightOfSubPanel(Rows row, std::size_t rows, std::size_t sub,
+                                                    std::size_t factored, std::size_t subEnd,
+                                                    const PanelPivots& pivots) {
   const std::size_t count = row.width - subEnd;
   const std::size_t w = factored - sub;
   if (count == 0 || w == 0) {

@@ -59,11 +59,10 @@ class PanelFactorisation {
     Extended* operator()(std::size_t r) const { return data + r * width; }
   };
 
-  std::size_t factorSubPanel(const Rows& row, std::size_t rows, std::size_t sub, std::size_t subEnd,
+  std::size_t factorSubPanel(Rows row, std::size_t rows, std::size_t sub, std::size_t subEnd,
                              PanelPivots& pivots);
-  void updatePanelRightOfSubPanel(const Rows& row, std::size_t rows, std::size_t sub,
-                                  std::size_t factored, std::size_t subEnd,
-                                  const PanelPivots& pivots);
+  void updatePanelRightOfSubPanel(Rows row, std::size_t rows, std::size_t sub, std::size_t factored,
+                                  std::size_t subEnd, const PanelPivots& pivots);
 
   // The panel's copy, rows after rows.
   std::vector<Extended> panel_;
