@@ -81,7 +81,7 @@ void GaussCore::RechneClick(Sender /*sender*/) {
   }
   SolveJob job = beginSolve();
   EliminationMonitor monitor;
-  job.compute(monitor, workersFor(N));
+  job.compute(monitor);
   endSolve(job);
 }
 

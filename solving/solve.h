@@ -6,8 +6,9 @@
 //
 //   SolveJob job = core.beginSolve();   // window's thread: N + 1, range and memory checks,
 //                                       // array sizes; throws as RechneClick does
-//   job.compute(monitor, allWorkers()); // any thread: conversions, elimination, back
-//                                       // substitution, texts; never throws, keeps the outcome
+//   job.compute(monitor);               // any thread: conversions, elimination, back
+//                                       // substitution, texts, on workersFor(N) threads;
+//                                       // never throws, keeps the outcome
 //   core.endSolve(job);                 // window's thread: writes FeldX, shows "keine Lösung!"
 //                                       // or throws the command's error
 //
@@ -29,6 +30,7 @@
 #include "solving/extended_arrays.h"
 #include "solving/state_lease.h"
 #include "solving/tables.h"
+#include "solving/worker_team.h"
 
 namespace gauss {
 
@@ -63,7 +65,8 @@ constexpr int SolveProgressSteps = 1000;
 constexpr double ConversionCostPerCell = 25;
 int solveProgress(const EliminationMonitor& monitor, std::int32_t n);
 
-// The threads a solve of n equations uses: one inside the click, every core beyond.
+// The threads a solve of n equations uses, the one decision of it: one inside the click, every
+// core beyond (where the elimination is worth at least workersWorthStarting(301) = 33).
 int workersFor(std::int32_t n);
 
 // The bytes the arrays A (n+1)^2, X and B (n+1 each) need, for n >= -1.
@@ -84,10 +87,12 @@ class SolveJob {
     Cancelled,   // stopped on request: FeldX stays as it is, no error
   };
 
-  // Conversions, elimination, back substitution and the texts, on `workers` threads, which
-  // each install the floating-point environment first. Reads FeldA and FeldB, which nothing may
-  // write meanwhile; writes only the arrays and the job. Looks at the monitor between rows and
-  // panels.
+  // Conversions, elimination, back substitution and the texts, on one team of workersFor(N)
+  // threads (solving/worker_team.h) that serves all of them, under the extended environment
+  // whatever the calling thread was set to. Reads FeldA and FeldB, which nothing may write
+  // meanwhile; writes only the arrays and the job. Looks at the monitor between rows and panels.
+  void compute(EliminationMonitor& monitor) noexcept { compute(monitor, workers_); }
+  // The same on exactly `workers` threads, for tests.
   void compute(EliminationMonitor& monitor, int workers) noexcept;
 
   Outcome outcome() const { return outcome_; }
@@ -98,10 +103,17 @@ class SolveJob {
   friend class GaussCore;
   SolveJob(const TextTable& feldA, const TextTable& feldB, ExtendedMatrix& a, ExtendedArray& b,
            ExtendedArray& x, std::int32_t n, char separator)
-      : feldA_(feldA), feldB_(feldB), a_(a), b_(b), x_(x), n_(n), separator_(separator) {}
+      : feldA_(feldA),
+        feldB_(feldB),
+        a_(a),
+        b_(b),
+        x_(x),
+        n_(n),
+        separator_(separator),
+        workers_(workersFor(n)) {}
 
   // Reads A row by row, then B; false when a cell did not convert (error_ set) or on a cancel.
-  bool convert(EliminationMonitor& monitor, int workers);
+  bool convert(EliminationMonitor& monitor, WorkerTeam& team);
 
   const TextTable& feldA_;
   const TextTable& feldB_;
@@ -110,6 +122,7 @@ class SolveJob {
   ExtendedArray& x_;
   std::int32_t n_;
   char separator_;
+  int workers_;
   Outcome outcome_ = Outcome::Pending;
   std::vector<std::string> texts_;
   std::exception_ptr error_;

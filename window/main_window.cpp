@@ -278,7 +278,7 @@ void TGauss::solve() {
   std::thread work;
   try {
     work = std::thread([&job, &monitor, &computed] {
-      job.compute(monitor, allWorkers());
+      job.compute(monitor);
       computed.store(true, std::memory_order_release);
     });
   } catch (const std::system_error&) {
