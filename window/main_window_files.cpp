@@ -48,8 +48,11 @@ QString droppedFile(const QMimeData* data) {
 
 }  // namespace
 
-QString TGauss::askForFile(FileQuestion question, const QString& suggestion) {
+QString TGauss::askForFile(FileQuestion question, const QString& suggestion, FileType* type) {
   if (chooseFile_) {
+    if (type != nullptr && chooseFileType_) {
+      *type = chooseFileType_(*type);
+    }
     return chooseFile_(question, suggestion);
   }
   const bool saving = question == FileQuestion::Save;
@@ -59,8 +62,17 @@ QString TGauss::askForFile(FileQuestion question, const QString& suggestion) {
                      suggestion);
   dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-  dialog.setNameFilters({QStringLiteral("Gleichungssysteme (*.csv *.tsv *.txt)"),
-                         QStringLiteral("Alle Dateien (*)")});
+  // The save's two types: what the desktop's spreadsheets read by default, and ";" for programs
+  // that expect it.
+  const QString csv = QStringLiteral("CSV (*.csv)");
+  const QString semicolon = QStringLiteral("CSV mit Semikolon (;) (*.csv)");
+  if (saving) {
+    dialog.setNameFilters({csv, semicolon});
+    dialog.selectNameFilter(type != nullptr && *type == FileType::CsvSemicolon ? semicolon : csv);
+  } else {
+    dialog.setNameFilters({QStringLiteral("Gleichungssysteme (*.csv *.tsv *.txt)"),
+                           QStringLiteral("Alle Dateien (*)")});
+  }
   if (saving) {
     dialog.setDefaultSuffix(QStringLiteral("csv"));
     if (!suggestion.isEmpty()) {
@@ -73,6 +85,9 @@ QString TGauss::askForFile(FileQuestion question, const QString& suggestion) {
   runModalLoop([&] { accepted = dialog.exec(); });
   if (accepted != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
     return {};
+  }
+  if (type != nullptr) {
+    *type = dialog.selectedNameFilter() == semicolon ? FileType::CsvSemicolon : FileType::Csv;
   }
   return dialog.selectedFiles().first();
 }
@@ -134,6 +149,7 @@ void TGauss::openFile(const QString& path) {
     return;  // the program is ending
   }
   currentFile_ = absolute;
+  currentType_ = loader->fileType();
   FeldA->setCurrentCell(1, 1);
   FeldA->setFocus(Qt::OtherFocusReason);
 }
@@ -142,25 +158,28 @@ void TGauss::save() {
   if (currentFile_.isEmpty()) {
     saveAs();
   } else {
-    saveTo(currentFile_);
+    saveTo(currentFile_, currentType_);
   }
 }
 
 void TGauss::saveAs() {
+  // A file opened with tabs is offered as CSV; only "Speichern" keeps its tabs.
+  FileType type = currentType_ == FileType::CsvSemicolon ? currentType_ : FileType::Csv;
   const QString path = askForFile(
-      FileQuestion::Save, currentFile_.isEmpty()
-                              ? QDir::home().filePath(QStringLiteral("Gleichungssystem.csv"))
-                              : currentFile_);
+      FileQuestion::Save,
+      currentFile_.isEmpty() ? QDir::home().filePath(QStringLiteral("Gleichungssystem.csv"))
+                             : currentFile_,
+      &type);
   if (!path.isEmpty()) {
-    saveTo(path);
+    saveTo(path, type);
   }
 }
 
-void TGauss::saveTo(const QString& path) {
+void TGauss::saveTo(const QString& path, FileType type) {
   const QString absolute = QFileInfo(path).absoluteFilePath();
   const std::string file = QFile::encodeName(absolute).toStdString();
   // The text is built here, between turns of the event loop; the disk is written beside it.
-  SystemWriter writer(core_.FeldA, core_.FeldB, core_.n(), core_.decimalSeparator().get());
+  SystemWriter writer(core_.FeldA, core_.FeldB, core_.n(), type);
   std::future<void> written;
   const auto advance = [&] {
     if (!written.valid()) {
@@ -182,6 +201,7 @@ void TGauss::saveTo(const QString& path) {
                       [&] { return written.valid() ? 900 : writer.perMille() * 9 / 10; });
   if (end == LongOperationEnd::Finished) {
     currentFile_ = absolute;
+    currentType_ = type;
   }
 }
 
