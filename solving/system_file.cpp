@@ -582,9 +582,18 @@ void SystemWriter::appendText(std::string_view text, bool first) {
   // without quotes.
   const std::string_view quotedFor =
       separator_ == ';' && numberForm(text) != NumberForm::None ? QuotedFor.substr(1) : QuotedFor;
-  const bool quote =
+  bool quote =
       text.find_first_of(quotedFor) != text.npos || (first && text.starts_with(ByteOrderMark));
+  // Gnumeric's import takes the characters after the file's first closing quote up to the next
+  // letter, digit or quote as the file's separator: a "-" or "." there ("2,5",-1) would become
+  // part of it, and split the rest of the file wrongly.
+  const auto plain = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  };
+  quote = quote || (afterFirstQuoted_ && !text.empty() && !plain(text[0]));
   appendField(text_, text, separator_, quote);
+  afterFirstQuoted_ = quote && !quotedYet_;
+  quotedYet_ = quotedYet_ || quote;
 }
 
 bool SystemWriter::step(std::int64_t maxRows) {
@@ -600,6 +609,7 @@ bool SystemWriter::step(std::int64_t maxRows) {
     b_.forEachInRow(row, 1, 1,
                     [&](std::int32_t, std::string_view text) { appendText(text, false); });
     text_ += '\n';
+    afterFirstQuoted_ = false;
   }
   return rowsDone_ == n_;
 }

@@ -192,6 +192,9 @@ class SystemWriter {
   char separator_;
   std::int32_t rowsDone_ = 0;
   std::string text_;
+  // Whether a field was quoted yet, and whether the last one was the first quoted one.
+  bool quotedYet_ = false;
+  bool afterFirstQuoted_ = false;
 };
 
 }  // namespace gauss

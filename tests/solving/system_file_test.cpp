@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                   '.',
                   FileType::Csv,
                   {{"a,b", " lead", "\xC3\xA4"}, {"\"x", "a;b", "\r"}},
-                  "\"a,b\", lead,\xC3\xA4\n\"\"\"x\",\"a;b\",\"\r\"\n"},
+                  "\"a,b\",\" lead\",\xC3\xA4\n\"\"\"x\",\"a;b\",\"\r\"\n"},
         RoundTrip{"OneEquationOfEmptyTexts", ',', FileType::Csv, {{"", ""}}, ",\n"},
         // Unquoted, a ";" in a text would let ";" read the one row of two fields as well, as
         // a number and a text, and win.
