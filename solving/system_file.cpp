@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -225,6 +226,13 @@ SystemLoader::SystemLoader(std::string path, std::string bytes, char decimalSepa
   }
 }
 
+SystemLoader::~SystemLoader() {
+  stopCounting_ = true;
+  if (counting_.valid()) {
+    counting_.wait();
+  }
+}
+
 FileType SystemLoader::fileType() const {
   return separator_ == ';'    ? FileType::CsvSemicolon
          : separator_ == '\t' ? FileType::Tabs
@@ -329,31 +337,41 @@ void SystemLoader::countField(Shape& shape, std::size_t start,
   ++shape.numbers;
 }
 
-bool SystemLoader::count(std::int64_t maxFields) {
-  if (shapes_.empty()) {
-    const std::uint64_t limit = memoryLimit_.value_or(availableMemoryBytes());
-    // The most rows r whose cells, r (r + 1) at CellCost, fit beside the file's text.
-    if (limit > bytes_.size()) {
-      const std::uint64_t room = (limit - bytes_.size()) / CellCost;
-      auto r = static_cast<std::uint64_t>(std::sqrt(static_cast<long double>(room)));
-      while (r > 0 && r * (r + 1) > room) {
-        --r;
-      }
-      while ((r + 1) * (r + 2) <= room) {
-        ++r;
-      }
-      rowsInMemory_ = std::min<std::uint64_t>(r, INT32_MAX - 1);
+void SystemLoader::startCounting(std::int64_t fieldsPerRound) {
+  const std::uint64_t limit = memoryLimit_.value_or(availableMemoryBytes());
+  // The most rows r whose cells, r (r + 1) at CellCost, fit beside the file's text.
+  if (limit > bytes_.size()) {
+    const std::uint64_t room = (limit - bytes_.size()) / CellCost;
+    auto r = static_cast<std::uint64_t>(std::sqrt(static_cast<long double>(room)));
+    while (r > 0 && r * (r + 1) > room) {
+      --r;
     }
-    for (const char separator : Separators) {
-      Shape& shape = shapes_.emplace_back();
-      shape.separator = separator;
-      if (rowsInMemory_ == 0) {
-        shape.firstRowBeyondMemoryAt = 0;
-      }
-      readers_.emplace_back(text_, separator);
+    while ((r + 1) * (r + 2) <= room) {
+      ++r;
     }
+    rowsInMemory_ = std::min<std::uint64_t>(r, INT32_MAX - 1);
   }
+  for (const char separator : Separators) {
+    Shape& shape = shapes_.emplace_back();
+    shape.separator = separator;
+    if (rowsInMemory_ == 0) {
+      shape.firstRowBeyondMemoryAt = 0;
+    }
+    readers_.emplace_back(text_, separator);
+  }
+  counting_ = std::async(std::launch::async, [this, fieldsPerRound] {
+    if (countingGate_) {
+      countingGate_();
+    }
+    // In rounds, so that a loader that is dropped stops soon.
+    while (!stopCounting_.load(std::memory_order_relaxed) && !countRound(fieldsPerRound)) {
+    }
+  });
+}
+
+bool SystemLoader::countRound(std::int64_t maxFields) {
   bool allDone = true;
+  std::size_t slowest = text_.size();
   for (std::size_t k = 0; k < shapes_.size(); ++k) {
     Shape& shape = shapes_[k];
     BlockReader& reader = readers_[k];
@@ -400,7 +418,9 @@ bool SystemLoader::count(std::int64_t maxFields) {
       }
     }
     allDone = allDone && shape.done;
+    slowest = std::min(slowest, reader.position());
   }
+  countedTo_.store(slowest, std::memory_order_relaxed);
   return allDone;
 }
 
@@ -476,9 +496,14 @@ bool SystemLoader::check(std::int64_t maxFields) {
     case Phase::Decoding:
       return decode();
     case Phase::Counting:
-      if (!count(maxFields)) {
+      if (!counting_.valid()) {
+        startCounting(maxFields);
         return false;
       }
+      if (counting_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        return false;
+      }
+      counting_.get();
       choose();
       shapes_.clear();
       readers_.clear();
@@ -544,13 +569,10 @@ int SystemLoader::perMille() const {
       return static_cast<int>(100 * part(static_cast<double>(validated_), size));
     case Phase::Decoding:
       return 100 + static_cast<int>(100 * part(static_cast<double>(decodedFrom_), size));
-    case Phase::Counting: {
-      std::size_t slowest = text_.size();
-      for (const BlockReader& reader : readers_) {
-        slowest = std::min(slowest, reader.position());
-      }
-      return 200 + static_cast<int>(300 * part(static_cast<double>(slowest), size));
-    }
+    case Phase::Counting:
+      return 200 +
+             static_cast<int>(
+                 300 * part(static_cast<double>(countedTo_.load(std::memory_order_relaxed)), size));
     case Phase::Writing:
       return 500 + static_cast<int>(500 * part(static_cast<double>(rowsWritten_),
                                                static_cast<double>(equations_)));

@@ -39,7 +39,10 @@
 // known by its first bytes) is refused with a message that says how to make CSV of it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,9 +67,10 @@ enum class FileType {
 char fieldSeparator(FileType type);
 
 // Reads a file's bytes as a system, in two phases of steps: check() until it returns true, then
-// write() until it returns true. Nothing is written before the whole file was found sound. Every
-// step does a bounded part of the work (a megabyte of bytes, or `maxFields` fields), also for a
-// file of gigabytes on one line.
+// write() until it returns true. Nothing is written before the whole file was found sound. A
+// check() takes a bounded part of the work (a megabyte of bytes) and leaves the count of the
+// fields, whose one field can be gigabytes long, to a thread, so that a window's thread never
+// scans a long line at once; write() takes `maxFields` fields.
 //
 //   SystemLoader loader(path, readFile(path), ',');
 //   while (!loader.check(100000)) {}       // SystemFileError for a file that holds no system
@@ -78,11 +82,14 @@ class SystemLoader {
   SystemLoader(std::string path, std::string bytes, char decimalSeparator);
   SystemLoader(const SystemLoader&) = delete;
   SystemLoader& operator=(const SystemLoader&) = delete;
+  // Stops the counting thread, if it runs, at its next round.
+  ~SystemLoader();
 
-  // Looks at up to `maxFields` more fields under each separator (or a megabyte of bytes); true
-  // when the whole file is checked. Throws SystemFileError for a spreadsheet's own file, a file
-  // in UTF-16, an empty one, one with a NUL byte outside quotes, rows whose lengths differ from
-  // N + 1, or more cells than memory can hold.
+  // Checks the next megabyte of bytes, or looks whether the count of the file's fields, which
+  // runs on a thread of its own in rounds of `maxFields` fields under each separator, is done;
+  // never waits for it. True when the whole file is checked. Throws SystemFileError for a
+  // spreadsheet's own file, a file in UTF-16, an empty one, one with a NUL byte outside quotes,
+  // rows whose lengths differ from N + 1, or more cells than memory can hold.
   bool check(std::int64_t maxFields);
   // N, the number of rows; valid once check() returned true.
   std::int32_t equations() const { return equations_; }
@@ -98,6 +105,8 @@ class SystemLoader {
   // The memory the tables may take for the file's cells; by default what the machine has
   // available. Tests set it to reach the fault cheaply.
   void setMemoryLimit(std::uint64_t bytes) { memoryLimit_ = bytes; }
+  // Runs on the counting thread before it counts: a test holds the count there.
+  void setCountingGate(std::function<void()> gate) { countingGate_ = std::move(gate); }
 
  private:
   // What a row of the file gives under one separator, counted field by field.
@@ -134,7 +143,8 @@ class SystemLoader {
   std::int64_t lineAt(std::size_t offset) const;
   bool validate();
   bool decode();
-  bool count(std::int64_t maxFields);
+  void startCounting(std::int64_t fieldsPerRound);
+  bool countRound(std::int64_t maxFields);
   void choose();
   void countField(Shape& shape, std::size_t start, const BlockReader::Field& field) const;
 
@@ -153,9 +163,14 @@ class SystemLoader {
   std::size_t validated_ = 0;
   std::string decoded_;
   std::size_t decodedFrom_ = 0;
-  // Counting: the file under each separator at once.
+  // Counting: the file under each separator at once, on a thread of its own, since a field can
+  // be gigabytes long. Only that thread touches the shapes until it is done.
   std::vector<Shape> shapes_;
   std::vector<BlockReader> readers_;
+  std::future<void> counting_;
+  std::atomic<bool> stopCounting_{false};
+  std::atomic<std::size_t> countedTo_{0};
+  std::function<void()> countingGate_;
   std::int32_t equations_ = 0;
   // Writing.
   std::optional<BlockReader> reader_;

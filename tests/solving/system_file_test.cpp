@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -316,29 +317,28 @@ INSTANTIATE_TEST_SUITE_P(
                  FileType::CsvSemicolon}),
     [](const ::testing::TestParamInfo<ReadForm>& row) { return row.param.name; });
 
-// A first line of megabytes is looked at a bounded part per call, never at once.
-TEST(SystemFileSteps, ALongFirstLineIsCheckedInSlices) {
-  std::string file;
-  for (int k = 0; k < 1'000'000; ++k) {
-    file += "1;";
-  }
-  file += "\n";
+// A field of megabytes is counted beside the caller: check() returns while the count is held.
+TEST(SystemFileSteps, TheFieldsAreCountedBesideTheCaller) {
+  const std::string file = std::string(3 << 20, '7') + ";2\n";
   SystemLoader loader("/home/anna/system.csv", file, ',');
-  loader.setMemoryLimit(1 << 20);
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  loader.setCountingGate([released] { released.wait(); });
   EXPECT_EQ(loader.perMille(), 0);
-  std::int64_t calls = 0;
-  expectGaussError<SystemFileError>(
-      [&] {
-        for (;;) {
-          ++calls;
-          loader.check(1000);
-        }
-      },
-      "Die Datei „/home/anna/system.csv“, Zeile 1: die Zeile hat 1000000 Felder; die Datei hat 1 "
-      "Zeile, ein System aus 1 Gleichung braucht 2 Felder je Zeile (die Koeffizienten und die "
-      "rechte Seite).");
-  // A megabyte validated a call, then 1000 fields under each separator a call.
-  EXPECT_GE(calls, 1'000'000 / 1000);
+  // The bytes are validated a megabyte a call; then the count starts and is held.
+  int calls = 0;
+  while (loader.perMille() < 200) {
+    ASSERT_FALSE(loader.check(1000));
+    ASSERT_LE(++calls, 8);
+  }
+  for (int k = 0; k < 100; ++k) {
+    ASSERT_FALSE(loader.check(1000));
+  }
+  release.set_value();
+  while (!loader.check(1000)) {
+  }
+  EXPECT_EQ(loader.equations(), 1);
+  EXPECT_EQ(loader.fileType(), FileType::CsvSemicolon);
 }
 
 // --- files that hold no system ------------------------------------------------------------
