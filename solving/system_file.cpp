@@ -35,9 +35,17 @@ constexpr std::array<char, 3> Separators = {',', ';', '\t'};
 
 // The characters that a saved field is quoted for: the separators of every type, so that no
 // other separator than the file's own reads its rows as well (see suspicious()), the line
-// breaks and the quote, and the NUL byte, which reading takes only inside quotes. The comma
-// comes first, so that the rest can be taken without it.
+// breaks and the quote, and the NUL byte, which reading takes only inside quotes.
 constexpr std::string_view QuotedFor = ",;\t\n\r\"\0"sv;
+
+// QuotedFor as a table of bytes, so that a saved text is looked at once.
+constexpr std::array<bool, 256> QuotedTable = [] {
+  std::array<bool, 256> table{};
+  for (const char c : QuotedFor) {
+    table[static_cast<unsigned char>(c)] = true;
+  }
+  return table;
+}();
 
 const std::string SaveAsCsv = "Speichern Sie die Tabelle in der Tabellenkalkulation als CSV";
 
@@ -210,6 +218,12 @@ char fieldSeparator(FileType type) {
 }
 
 // --- loading ---------------------------------------------------------------------------
+
+bool SystemLoader::Shape::readsNoSystem() const {
+  // A row's fields and its filled ones must both allow N + 1, and N is at least the rows so far.
+  const std::int64_t n = systemRows();
+  return n >= 1 && (nulAt || mostFilled > fewestFields || fewestFields < n + 1);
+}
 
 bool SystemLoader::Shape::fitsASystem() const {
   const std::int64_t n = systemRows();
@@ -417,8 +431,28 @@ bool SystemLoader::countRound(std::int64_t maxFields) {
         shape.firstRowBeyondMemoryAt = shape.rowStart;
       }
     }
+  }
+  // Once every separator has read its first row, the one that divides it most is the one that
+  // tells the file's fault should none read a system (choose()); any other that can no longer
+  // read one counts no further.
+  if (!reporter_ && std::all_of(shapes_.begin(), shapes_.end(),
+                                [](const Shape& s) { return s.done || s.rows >= 1; })) {
+    reporter_ = 0;
+    for (std::size_t k = 1; k < shapes_.size(); ++k) {
+      if (shapes_[k].firstRowFields > shapes_[*reporter_].firstRowFields) {
+        reporter_ = k;
+      }
+    }
+  }
+  for (std::size_t k = 0; k < shapes_.size(); ++k) {
+    Shape& shape = shapes_[k];
+    if (reporter_ && k != *reporter_ && shape.readsNoSystem()) {
+      shape.done = true;
+    }
     allDone = allDone && shape.done;
-    slowest = std::min(slowest, reader.position());
+    if (!shape.done) {
+      slowest = std::min(slowest, readers_[k].position());
+    }
   }
   countedTo_.store(slowest, std::memory_order_relaxed);
   return allDone;
@@ -599,13 +633,19 @@ SystemWriter::SystemWriter(const TextTable& a, const TextTable& b, std::int32_t 
 }
 
 void SystemWriter::appendText(std::string_view text, bool first) {
+  bool special = false;
+  bool comma = false;
+  for (const char c : text) {
+    if (QuotedTable[static_cast<unsigned char>(c)]) {
+      comma = comma || c == ',';
+      special = special || c != ',';
+    }
+  }
   // A number keeps its decimal comma unquoted where "," is no separator, as programs that
   // expect ";" write it. A first text that opens like a byte-order mark would be read as one
   // without quotes.
-  const std::string_view quotedFor =
-      separator_ == ';' && numberForm(text) != NumberForm::None ? QuotedFor.substr(1) : QuotedFor;
-  bool quote =
-      text.find_first_of(quotedFor) != text.npos || (first && text.starts_with(ByteOrderMark));
+  bool quote = special || (comma && (separator_ != ';' || numberForm(text) == NumberForm::None)) ||
+               (first && text.starts_with(ByteOrderMark));
   // Gnumeric's import takes the characters after the file's first closing quote up to the next
   // letter, digit or quote as the file's separator: a "-" or "." there ("2,5",-1) would become
   // part of it, and split the rest of the file wrongly.
@@ -613,7 +653,11 @@ void SystemWriter::appendText(std::string_view text, bool first) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
   };
   quote = quote || (afterFirstQuoted_ && !text.empty() && !plain(text[0]));
-  appendField(text_, text, separator_, quote);
+  if (quote) {
+    appendField(text_, text, separator_, true);
+  } else {
+    text_ += text;
+  }
   afterFirstQuoted_ = quote && !quotedYet_;
   quotedYet_ = quotedYet_ || quote;
 }

@@ -136,6 +136,8 @@ class SystemLoader {
     // Rows without the empty lines at the end.
     std::int64_t systemRows() const { return rows - emptyRowsAtEnd; }
     bool fitsASystem() const;
+    // Whether the counts so far rule out a system, however the file goes on.
+    bool readsNoSystem() const;
   };
 
   [[noreturn]] void fail(std::size_t offset, const std::string& what) const;
@@ -170,6 +172,7 @@ class SystemLoader {
   std::future<void> counting_;
   std::atomic<bool> stopCounting_{false};
   std::atomic<std::size_t> countedTo_{0};
+  std::optional<std::size_t> reporter_;
   std::function<void()> countingGate_;
   std::int32_t equations_ = 0;
   // Writing.
