@@ -378,7 +378,12 @@ void SystemLoader::startCounting(std::int64_t fieldsPerRound) {
       countingGate_();
     }
     // In rounds, so that a loader that is dropped stops soon.
-    while (!stopCounting_.load(std::memory_order_relaxed) && !countRound(fieldsPerRound)) {
+    while (!stopCounting_.load(std::memory_order_relaxed)) {
+      if (countRound(fieldsPerRound)) {
+        // Here too, since a fault's line is counted from the start of the file.
+        choose();
+        return;
+      }
     }
   });
 }
@@ -537,8 +542,7 @@ bool SystemLoader::check(std::int64_t maxFields) {
       if (counting_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
         return false;
       }
-      counting_.get();
-      choose();
+      counting_.get();  // the file's fault, if any, leaves here
       shapes_.clear();
       readers_.clear();
       phase_ = Phase::Writing;

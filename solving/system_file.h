@@ -165,8 +165,9 @@ class SystemLoader {
   std::size_t validated_ = 0;
   std::string decoded_;
   std::size_t decodedFrom_ = 0;
-  // Counting: the file under each separator at once, on a thread of its own, since a field can
-  // be gigabytes long. Only that thread touches the shapes until it is done.
+  // Counting: the file under each separator at once, and the choice among them, on a thread of
+  // its own, since a field can be gigabytes long. Only that thread touches the shapes and what
+  // choose() sets until it is done.
   std::vector<Shape> shapes_;
   std::vector<BlockReader> readers_;
   std::future<void> counting_;
