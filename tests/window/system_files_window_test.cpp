@@ -7,6 +7,8 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -120,6 +122,42 @@ class SystemFilesWindowTest : public QObject, gauss::testing::MainWindowRig {
     press(Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(contents(answer), QByteArray("1\t\"2,5\"\n"));
     window->setFileTypeChooser(nullptr);
+  }
+
+  // The file dialog itself: it offers the two types, the last one saved with first.
+  void theFileDialogOffersBothTypes() {
+    window->setFileChooser(nullptr);
+    const QString csv = QStringLiteral("CSV (*.csv)");
+    const QString semicolon = QStringLiteral("CSV mit Semikolon (;) (*.csv)");
+    QStringList filters;
+    QString offered;
+    QString pick = semicolon;
+    QString target = path("dialog.csv");
+    gauss::testing::ModalWatcher dialogs([&](QWidget* w) {
+      auto* dialog = qobject_cast<QFileDialog*>(w);
+      QVERIFY(dialog != nullptr);
+      filters = dialog->nameFilters();
+      offered = dialog->selectedNameFilter();
+      dialog->selectNameFilter(pick);
+      // Typed as a user does: the dialog's selectFile() left the suggested name in the line
+      // edit.
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      QVERIFY(name != nullptr);
+      name->setText(target);
+      // The dialog's own accept, as its button gives it (protected in QFileDialog).
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    QTest::mouseClick(control<QPushButton>("Beispiel"), Qt::LeftButton);
+    press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(filters, (QStringList{csv, semicolon}));
+    QCOMPARE(offered, csv);
+    QCOMPARE(contents(target), QByteArray("1;2;5;4\n3;1;4;11\n-2;5;9;-7\n"));
+
+    pick = csv;
+    target = path("dialog-again.csv");
+    press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(offered, semicolon);
+    QCOMPARE(contents(target), QByteArray("1,2,5,4\n3,1,4,11\n-2,5,9,-7\n"));
   }
 
   void openSetsNAndIsOneStepOfUndo() {
