@@ -69,15 +69,13 @@ QString TGauss::askForFile(FileQuestion question, const QString& suggestion, Fil
   if (saving) {
     dialog.setNameFilters({csv, semicolon});
     dialog.selectNameFilter(type != nullptr && *type == FileType::CsvSemicolon ? semicolon : csv);
-  } else {
-    dialog.setNameFilters({QStringLiteral("Gleichungssysteme (*.csv *.tsv *.txt)"),
-                           QStringLiteral("Alle Dateien (*)")});
-  }
-  if (saving) {
     dialog.setDefaultSuffix(QStringLiteral("csv"));
     if (!suggestion.isEmpty()) {
       dialog.selectFile(suggestion);
     }
+  } else {
+    dialog.setNameFilters({QStringLiteral("Gleichungssysteme (*.csv *.tsv *.txt)"),
+                           QStringLiteral("Alle Dateien (*)")});
   }
   // As every modal window of the program: the window that was active before, with its focused
   // control, is active again afterwards, whatever the window manager does.
