@@ -288,10 +288,14 @@ void followPlainOrder(SolveSteps& steps, const std::vector<Extended>& readA,
 }  // namespace
 
 std::string stepNumberText(Extended value, char separator, bool allDigits) {
+  return roundedNumberText(value, separator, allDigits ? 0 : ShortDigits);
+}
+
+std::string roundedNumberText(Extended value, char separator, int significantDigits) {
   if (value == 0) {
     return std::signbit(value) ? "-0" : "0";
   }
-  const DecimalDigits d = decimalDigits(value, allDigits ? 0 : ShortDigits);
+  const DecimalDigits d = decimalDigits(value, significantDigits);
   const auto k = static_cast<int>(d.digits.size());
   std::string out = d.negative ? "-" : "";
   // The layout of FeldX's texts: fixed for D in -3..15, else scientific.

@@ -187,5 +187,10 @@ std::uint64_t solveStepsBytes(std::int64_t n);
 //   stepNumberText(0x1p-16445L, ',', true) -> "4E-4951"
 constexpr int ShortDigits = 10;
 std::string stepNumberText(Extended value, char separator, bool allDigits);
+// The same layout with `significantDigits` digits at most (0: the shortest round-trip form).
+//
+//   roundedNumberText(3.39e10, ',', 2) -> "34000000000"     roundedNumberText(1.84e-9, ',', 2) ->
+//   "1,8E-9"
+std::string roundedNumberText(Extended value, char separator, int significantDigits);
 
 }  // namespace gauss
