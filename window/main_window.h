@@ -13,6 +13,7 @@
 // Keys that act wherever the focus is in the window (window/main_window_keys.cpp):
 //   Ctrl+Return, Ctrl+Enter     -> the solve command, as a click on Rechne
 //   Ctrl+Tab, Ctrl+Shift+Tab    -> the next / previous control in tab order, also out of FeldA
+//   Ctrl+R                      -> the window „Rechenweg“ for the tables as they are
 #pragma once
 
 #include <QString>
@@ -33,6 +34,7 @@ class QPushButton;
 namespace gauss {
 
 class Announcer;
+class RechenwegWindow;
 class SpeedButton;
 class SpinEdit;
 class StringGrid;
@@ -100,6 +102,8 @@ class TGauss : public QWidget {
   void solve();
   // Tells assistive technology what the solve just written into FeldX says.
   void announceSolution();
+  // Opens the window „Rechenweg“ for the tables as they are now (window/rechenweg_window.cpp).
+  void showRechenweg();
   // Binds the keys that act wherever the focus is, as shortcuts of the window.
   void bindKeys();
   // Ctrl+Tab: the focus to the next (previous) control in tab order, from wherever it is; out
@@ -120,6 +124,7 @@ class TGauss : public QWidget {
   SpeedButton* Rechne = nullptr;
   QPushButton* Beispiel = nullptr;
   Announcer* announcer_ = nullptr;
+  RechenwegWindow* rechenweg_ = nullptr;
 
   // The file last opened or saved, where "Speichern" writes.
   QString currentFile_;
