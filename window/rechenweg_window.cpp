@@ -123,7 +123,7 @@ RechenwegWindow::RechenwegWindow(QWidget* mainWindow, const GaussCore& core)
   // The step that takes the focus comes into view.
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
     if (now != nullptr && content_ != nullptr && content_->isAncestorOf(now)) {
-      area_->ensureWidgetVisible(now, 8, 8);
+      area_->ensureWidgetVisible(now, 8, 24);
     }
   });
 }
@@ -264,14 +264,14 @@ QWidget* RechenwegWindow::blockWidget(const ReportBlock& block) {
   table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
   table->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  if (rows > VisibleTableRows) {
-    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    table->setFixedHeight(table->horizontalHeader()->sizeHint().height() +
-                          VisibleTableRows * table->verticalHeader()->defaultSectionSize() +
-                          2 * table->frameWidth());
-  } else {
-    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  }
+  const bool scrolls = rows > VisibleTableRows;
+  table->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  // The height by the rows themselves: the scroll area's own hint keeps a minimum that would
+  // leave a short table's lower part empty.
+  table->setFixedHeight(table->horizontalHeader()->sizeHint().height() +
+                        std::min(rows, VisibleTableRows) *
+                            table->verticalHeader()->defaultSectionSize() +
+                        2 * table->frameWidth());
   connect(table, &QTableWidget::itemSelectionChanged, this, [this] {
     if (!selectingAll_) {
       allSelected_ = false;
