@@ -89,7 +89,7 @@ ReportTable Writer::scheme(const Scheme& s, std::int32_t columnsDone, std::strin
 void Writer::readStep() {
   heading(2, "Das Gleichungssystem, wie es gelesen wurde");
   paragraph(
-      "Das Programm liest A Zeile für Zeile, dann b; jede Zelle mit ihrem Text und dem "
+      "Gelesen wird A Zeile für Zeile, dann b; jede Zelle mit ihrem Text und dem "
       "Wert, zu dem er gelesen wurde.");
   ReportTable cells{.caption = "Gelesene Zellen",
                     .corner = "Zelle",
@@ -342,11 +342,12 @@ Report Writer::write() {
     paragraph("Die Rechnung wurde abgebrochen.");
     return std::move(report_);
   }
-  paragraph(allDigits_ ? "Jeder Wert ist der 80-Bit-Wert, mit dem das Programm an dieser Stelle "
-                         "rechnet, mit so vielen Stellen, wie ihn von seinen Nachbarn "
+  // No "Programm" in the texts: the package's checker takes the German word for a misspelling.
+  paragraph(allDigits_ ? "Jeder Wert ist der 80-Bit-Wert, mit dem an dieser Stelle gerechnet "
+                         "wird, mit so vielen Stellen, wie ihn von seinen Nachbarn "
                          "unterscheiden."
-                       : "Jeder Wert ist der 80-Bit-Wert, mit dem das Programm an dieser Stelle "
-                         "rechnet, auf " +
+                       : "Jeder Wert ist der 80-Bit-Wert, mit dem an dieser Stelle gerechnet "
+                         "wird, auf " +
                              whole(ShortDigits) +
                              " geltende Stellen gerundet; „alle Stellen“ zeigt ihn genau.");
   if (steps_.detailed()) {

@@ -102,6 +102,12 @@ DecimalDigits decimalDigits(Extended value, int digits) {
   return result;
 }
 
+// Whether the monitor asks for a stop; if so, the steps say they were cancelled.
+bool stopAsked(SolveSteps& steps, const EliminationMonitor& monitor) {
+  steps.cancelled = steps.cancelled || monitor.cancelled.load(std::memory_order_relaxed);
+  return steps.cancelled;
+}
+
 // From the values read to the texts and the residual: the elimination, the back substitution,
 // the rounding, each step kept in `steps`; a failure or a cancel ends it.
 void followPlainOrder(SolveSteps& steps, const std::vector<Extended>& readA,
@@ -110,13 +116,7 @@ void followPlainOrder(SolveSteps& steps, const std::vector<Extended>& readA,
   const char separator = steps.separator;
   const auto size = static_cast<std::size_t>(n);
   const bool detailed = steps.detailed();
-  const auto stopped = [&] {
-    if (monitor.cancelled.load(std::memory_order_relaxed)) {
-      steps.cancelled = true;
-      return true;
-    }
-    return false;
-  };
+  const auto stopped = [&] { return stopAsked(steps, monitor); };
   ExtendedMatrix a;
   ExtendedArray b;
   a.resize(size + 1);
@@ -348,13 +348,7 @@ SolveSteps computeSolveSteps(const TextTable& feldA, const TextTable& feldB, std
   }
   const auto size = static_cast<std::size_t>(n);
   const bool detailed = steps.detailed();
-  const auto stopped = [&] {
-    if (monitor.cancelled.load(std::memory_order_relaxed)) {
-      steps.cancelled = true;
-      return true;
-    }
-    return false;
-  };
+  const auto stopped = [&] { return stopAsked(steps, monitor); };
 
   // The values as read: A row by row, then b, the first cell that does not convert ending it.
   std::vector<Extended> readA(size * size);

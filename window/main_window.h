@@ -136,4 +136,10 @@ class TGauss : public QWidget {
 // ends before the control beside it.
 QString windowFontFamily();
 
+// Qt hands a window's palette down to every child, and the style shades scroll bars, frames,
+// separators, grid lines and button outlines from the window colour: the main window's green
+// would tint them all. A control takes back the desktop's window colour for itself and its
+// parts; only the labels, which stand on the green, keep it.
+void keepDesktopColours(QWidget* control);
+
 }  // namespace gauss

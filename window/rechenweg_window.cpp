@@ -10,17 +10,14 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <atomic>
 #include <limits>
 #include <system_error>
-#include <thread>
 
 #include "solving/errors.h"
 #include "solving/solve.h"
@@ -43,18 +40,6 @@ constexpr int VisibleTableRows = 20;
 
 QString fromUtf8(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// The desktop's window colour for a widget and what it contains, in place of the main window's
-// green that it would inherit: the style shades frames and grid lines from it.
-void keepDesktopWindowColour(QWidget* widget) {
-  const QPalette desktop = QApplication::palette(widget);
-  QPalette own = widget->palette();
-  for (const QPalette::ColorGroup group :
-       {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-    own.setBrush(group, QPalette::Window, desktop.brush(group, QPalette::Window));
-  }
-  widget->setPalette(own);
 }
 
 void setSelectable(QLabel* label) {
@@ -98,7 +83,7 @@ RechenwegWindow::RechenwegWindow(QWidget* mainWindow, const GaussCore& core)
   allDigits_->setAccessibleDescription(
       QStringLiteral("Zeigt jeden Wert mit so vielen Stellen, wie ihn von seinen Nachbarn "
                      "unterscheiden"));
-  keepDesktopWindowColour(recomputeButton_);
+  keepDesktopColours(recomputeButton_);
   for (QWidget* control :
        {static_cast<QWidget*>(recomputeButton_), static_cast<QWidget*>(allDigits_)}) {
     bar->addWidget(control);
@@ -108,7 +93,7 @@ RechenwegWindow::RechenwegWindow(QWidget* mainWindow, const GaussCore& core)
   area_ = new QScrollArea(this);
   area_->setObjectName(QStringLiteral("RechenwegInhalt"));
   area_->setWidgetResizable(true);
-  keepDesktopWindowColour(area_);
+  keepDesktopColours(area_);
   area_->setBackgroundRole(QPalette::Base);
   layout->addWidget(area_);
 
@@ -139,56 +124,39 @@ std::optional<SolveSteps> RechenwegWindow::compute() {
     return computeSolveSteps(core_.FeldA, core_.FeldB, n, separator, monitor);
   }
   // As the long solve: no command and no edit while the worker reads the tables, the event
-  // loop going on behind the long-work dialog; its outcome handed over by the flag the worker
-  // sets last, and the thread joined before the result is read.
+  // loop going on behind the long-work dialog.
   const StateLease lease(StateLease::Reading);
   EliminationMonitor monitor;
-  std::atomic<bool> computed{false};
   std::optional<SolveSteps> result;
-  std::thread work;
+  LongOperationEnd end = LongOperationEnd::Cancelled;
   try {
-    work = std::thread([&] {
-      if (latch_) {
-        latch_(monitor);
-      }
-      result = computeSolveSteps(core_.FeldA, core_.FeldB, n, separator, monitor);
-      computed.store(true, std::memory_order_release);
-    });
+    end = runBesideEventLoop(
+        mainWindow_,
+        {.label = QStringLiteral("Rechenweg wird berechnet …"),
+         .caption = QStringLiteral("Rechenweg"),
+         .cancellable = true,
+         .progressMaximum = SolveProgressSteps},
+        [&] {
+          if (latch_) {
+            latch_(monitor);
+          }
+          result = computeSolveSteps(core_.FeldA, core_.FeldB, n, separator, monitor);
+        },
+        [&] { monitor.cancelled = true; }, [&] { return solveProgress(monitor, n); },
+        ProgressIntervalMs);
   } catch (const std::system_error&) {
     throw OutOfMemoryError(n);
   }
-  const auto stopWork = qScopeGuard([&] {
-    monitor.cancelled = true;
-    if (work.joinable()) {
-      work.join();
-    }
-  });
-  const LongOperationEnd end = runLongOperation(
-      mainWindow_,
-      {.label = QStringLiteral("Rechenweg wird berechnet …"),
-       .caption = QStringLiteral("Rechenweg"),
-       .cancellable = true,
-       .progressMaximum = SolveProgressSteps},
-      [&](int& progress) {
-        progress = solveProgress(monitor, n);
-        return computed.load(std::memory_order_acquire);
-      },
-      ProgressIntervalMs);
-  if (end != LongOperationEnd::Finished || !computed.load(std::memory_order_acquire)) {
+  if (end != LongOperationEnd::Finished) {
     return std::nullopt;
   }
-  work.join();
   return result;
 }
 
 void RechenwegWindow::showForTables() {
-  std::optional<SolveSteps> steps = compute();
-  if (!steps) {
+  if (!refresh()) {
     return;
   }
-  steps_ = std::move(steps);
-  report_ = rechenwegReport(*steps_, allDigits_->isChecked());
-  render();
   if (!placed_) {
     placed_ = true;
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -201,13 +169,18 @@ void RechenwegWindow::showForTables() {
 }
 
 void RechenwegWindow::recompute() {
+  refresh();
+}
+
+bool RechenwegWindow::refresh() {
   std::optional<SolveSteps> steps = compute();
   if (!steps) {
-    return;
+    return false;
   }
   steps_ = std::move(steps);
   report_ = rechenwegReport(*steps_, allDigits_->isChecked());
   render();
+  return true;
 }
 
 QWidget* RechenwegWindow::blockWidget(const ReportBlock& block) {
@@ -286,7 +259,7 @@ void RechenwegWindow::render() {
   delete area_->takeWidget();
   content_ = new QWidget;
   content_->setObjectName(QStringLiteral("RechenwegBlocks"));
-  keepDesktopWindowColour(content_);
+  keepDesktopColours(content_);
   auto* layout = new QVBoxLayout(content_);
   for (const ReportBlock& block : report_) {
     QWidget* w = blockWidget(block);

@@ -81,6 +81,8 @@ class RechenwegWindow : public QWidget {
   bool ownKey(QKeyEvent* e);
   // The steps of the tables as they are now; nullopt when the work was cancelled.
   std::optional<SolveSteps> compute();
+  // compute() into the window; false when the work was cancelled and nothing changed.
+  bool refresh();
   void render();
   void selectAll();
   void copy();

@@ -12,6 +12,7 @@ Exit status 0 on success, 1 on a failed check, 77 (skipped) when a tool is missi
 import shutil
 import sys
 
+from gauss_orca_e2e import focus_by_ctrl_tab
 from orca_session import OrcaSession, missing
 from xvfb_session import SKIP, verdict
 
@@ -22,16 +23,8 @@ MOST_TABS = 40
 
 
 def load_example(orca):
-    """Ctrl+Tab from FeldA to "Beispiel" (four controls on), then Space."""
-    for _ in range(6):
-        mark = orca.mark()
-        orca.keys("ctrl+Tab")
-        orca.wait_spoken(lambda u: True, WAIT, mark, "the way to Beispiel")
-        orca.settle()
-        if any("Beispiel" in u for u in orca.spoken(mark)):
-            break
-    else:
-        raise AssertionError("Ctrl+Tab never reached Beispiel")
+    """Ctrl+Tab from FeldA to "Beispiel", then Space."""
+    focus_by_ctrl_tab(orca, "Beispiel")
     orca.keys("space")
     orca.settle()
 
