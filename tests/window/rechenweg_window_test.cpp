@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTimer>
 #include <QWindow>
@@ -96,8 +97,17 @@ class RechenwegWindowTest : public QObject, gauss::testing::MainWindowRig {
     QVERIFY(table->tableInterface() != nullptr);
     QAccessibleTableCellInterface* cell =
         table->tableInterface()->cellAt(0, 1)->tableCellInterface();
-    QCOMPARE(cell->columnHeaderCells().front()->text(QAccessible::Name), QStringLiteral("x2"));
-    QCOMPARE(cell->rowHeaderCells().front()->text(QAccessible::Name), QStringLiteral("Zeile 1"));
+    // Qt makes the header cells' interfaces for the caller and keeps no record of them: the
+    // caller gives them to the registry to be deleted.
+    const QList<QAccessibleInterface*> columnHeaders = cell->columnHeaderCells();
+    const QList<QAccessibleInterface*> rowHeaders = cell->rowHeaderCells();
+    const auto freeHeaders = qScopeGuard([&] {
+      for (QAccessibleInterface* header : columnHeaders + rowHeaders) {
+        QAccessible::deleteAccessibleInterface(QAccessible::registerAccessibleInterface(header));
+      }
+    });
+    QCOMPARE(columnHeaders.front()->text(QAccessible::Name), QStringLiteral("x2"));
+    QCOMPARE(rowHeaders.front()->text(QAccessible::Name), QStringLiteral("Zeile 1"));
     // Only the solve writes FeldX.
     QCOMPARE(window->core().FeldX.cell(1, 1), std::string("alt"));
     QCOMPARE(window->core().FeldX.cell(1, 2), std::string());
