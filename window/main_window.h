@@ -13,6 +13,7 @@
 // Keys that act wherever the focus is in the window (window/main_window_keys.cpp):
 //   Ctrl+Return, Ctrl+Enter     -> the solve command, as a click on Rechne
 //   Ctrl+Tab, Ctrl+Shift+Tab    -> the next / previous control in tab order, also out of FeldA
+//   Ctrl+R                      -> the window „Rechenweg“ for the tables as they are
 #pragma once
 
 #include <QString>
@@ -36,6 +37,7 @@ class QPushButton;
 namespace gauss {
 
 class Announcer;
+class RechenwegWindow;
 class SpeedButton;
 class SpinEdit;
 class StringGrid;
@@ -114,6 +116,8 @@ class TGauss : public QWidget {
   void solve();
   // Tells assistive technology what the solve just written into FeldX says.
   void announceSolution();
+  // Opens the window „Rechenweg“ for the tables as they are now (window/rechenweg_window.cpp).
+  void showRechenweg();
   // Binds the keys that act wherever the focus is, as shortcuts of the window.
   void bindKeys();
   // Ctrl+Tab: the focus to the next (previous) control in tab order, from wherever it is; out
@@ -134,6 +138,7 @@ class TGauss : public QWidget {
   SpeedButton* Rechne = nullptr;
   QPushButton* Beispiel = nullptr;
   Announcer* announcer_ = nullptr;
+  RechenwegWindow* rechenweg_ = nullptr;
 
   // The file last opened or saved, where "Speichern" writes, as the bytes of its name, and the
   // type it keeps.
@@ -148,5 +153,11 @@ class TGauss : public QWidget {
 // sans-serif face (DejaVu Sans on Debian), which the window condenses so that every label
 // ends before the control beside it.
 QString windowFontFamily();
+
+// Qt hands a window's palette down to every child, and the style shades scroll bars, frames,
+// separators, grid lines and button outlines from the window colour: the main window's green
+// would tint them all. A control takes back the desktop's window colour for itself and its
+// parts; only the labels, which stand on the green, keep it.
+void keepDesktopColours(QWidget* control);
 
 }  // namespace gauss

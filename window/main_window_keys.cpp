@@ -70,6 +70,8 @@ void TGauss::bindKeys() {
   connect(addWindowKey(this, QStringLiteral("PreviousControl"),
                        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)),
           &QAction::triggered, this, [this] { focusNeighbour(true); });
+  connect(addWindowKey(this, QStringLiteral("Rechenweg"), QKeySequence(Qt::CTRL | Qt::Key_R)),
+          &QAction::triggered, this, [this] { dispatch([this] { showRechenweg(); }); });
 }
 
 void TGauss::focusNeighbour(bool backwards) {
@@ -115,6 +117,8 @@ void TGauss::extendGridMenu(QMenu& menu) {
       undoStep.has_value());
   add(named("Wiederholen", redoStep) + QStringLiteral("\tStrg+Y"), &TGauss::redo,
       redoStep.has_value());
+  menu.addSeparator();
+  add(QStringLiteral("Rechenweg …\tStrg+R"), &TGauss::showRechenweg, true);
   menu.addSeparator();
   add(QStringLiteral("Öffnen …\tStrg+O"), &TGauss::open, true);
   add(QStringLiteral("Speichern\tStrg+S"), &TGauss::save, true);

@@ -222,8 +222,8 @@ class SystemFilesWindowTest : public QObject, gauss::testing::MainWindowRig {
         texts << action->text();
       }
     }
-    QCOMPARE(texts, (QStringList{"Kopieren\tStrg+C", "Öffnen …\tStrg+O", "Speichern\tStrg+S",
-                                 "Speichern unter …\tStrg+Umschalt+S"}));
+    QCOMPARE(texts, (QStringList{"Kopieren\tStrg+C", "Rechenweg …\tStrg+R", "Öffnen …\tStrg+O",
+                                 "Speichern\tStrg+S", "Speichern unter …\tStrg+Umschalt+S"}));
     answer = path("from-menu.csv");
     menu->actions().last()->trigger();
     menu->close();
