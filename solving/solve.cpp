@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "solving/number_text.h"
+#include "solving/solve_hold.h"
 #include "solving/worker_team.h"
 
 namespace gauss {
@@ -139,6 +140,7 @@ bool SolveJob::convert(EliminationMonitor& monitor, int workers) {
 void SolveJob::compute(EliminationMonitor& monitor, int workers) noexcept {
   // This thread may be a pool thread that has never computed for the program.
   installFloatingPointEnvironment();
+  passSolveHold(monitor.cancelled);
   try {
     if (!convert(monitor, workers)) {
       return;
