@@ -28,6 +28,8 @@ constexpr int ConversionChunkRows = 8;
 
 }  // namespace
 
+std::atomic<SolveHold*> installedSolveHold{nullptr};
+
 int solveProgress(const EliminationMonitor& monitor, std::int32_t n) {
   if (n <= 0) {
     return 0;

@@ -28,8 +28,10 @@ class SolveHold {
 };
 
 // Installed before the solve starts and removed after it has returned: the thread that runs the
-// work starts after the installation, which it therefore sees.
-inline std::atomic<SolveHold*> installedSolveHold{nullptr};
+// work starts after the installation, which it therefore sees. Defined in solve.cpp, one for the
+// process; the program exports it by name, so that a library the end-to-end tests preload
+// (tests/e2e/solve_hold_preload.cpp) can install a hold in the built program.
+extern std::atomic<SolveHold*> installedSolveHold;
 
 inline void installSolveHold(SolveHold* hold) {
   installedSolveHold.store(hold, std::memory_order_release);

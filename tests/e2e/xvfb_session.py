@@ -127,6 +127,48 @@ def stop(process, name):
         process.wait()
 
 
+class SolveHold:
+    """Holds the program's long solves until the test lets each go, so that what the test does
+    during one meets it still running on any machine (solve_hold_preload.cpp, preloaded into
+    the program). CTest names the library in GAUSS_SOLVE_HOLD_LIBRARY.
+
+        hold = SolveHold(folder)                    # a folder of the test's own
+        app = subprocess.Popen([program], env=hold.env(env))
+        ... Rechne at N = 2000
+        hold.wait_held(1, 30)                       # the first long solve waits
+        ... act while it runs
+        hold.release(1)                             # and it goes on
+    """
+
+    def __init__(self, folder):
+        self.folder = folder
+        os.makedirs(folder, exist_ok=True)
+        self.library = os.environ.get("GAUSS_SOLVE_HOLD_LIBRARY", "")
+        if not os.path.exists(self.library):
+            raise RuntimeError(f"no solve hold library at {self.library!r} "
+                               "(GAUSS_SOLVE_HOLD_LIBRARY)")
+
+    def env(self, env):
+        """`env` with the hold preloaded. A library built with AddressSanitizer needs its
+        runtime loaded first."""
+        preload = [self.library]
+        for line in run(env, "ldd", self.library).splitlines():
+            words = line.split()
+            if words and words[0].startswith("libasan") and len(words) > 2:
+                preload.insert(0, words[2])
+        return dict(env, LD_PRELOAD=" ".join(preload), GAUSS_TEST_SOLVE_HOLD=self.folder)
+
+    def held(self, k=1):
+        """Whether the k-th long solve has come to the hold."""
+        return os.path.exists(os.path.join(self.folder, f"held-{k}"))
+
+    def wait_held(self, k=1, timeout=60, pump=None):
+        wait_for(lambda: self.held(k), timeout, f"long solve {k} to be held", pump)
+
+    def release(self, k=1):
+        open(os.path.join(self.folder, f"release-{k}"), "w").close()
+
+
 def run_on_own_display(args):
     """`args` run on an Xvfb display of its own, 1024 x 768; its exit status."""
     xvfb, display = start_xvfb((1024, 768))
