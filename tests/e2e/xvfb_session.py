@@ -50,10 +50,13 @@ def start_xvfb(screen=(1280, 1024)):
     """Starts Xvfb on a display number it picks itself and hands back on a pipe (-displayfd):
     the server takes the first number whose sockets it can bind, so another program's server,
     a second test run or a server still ending can never share it, and no lock or counter of
-    the tests' own is needed. Returns the process and the display number; end it with stop()."""
+    the tests' own is needed. It never resets: a server resets when its last client leaves and
+    drops a connection that arrives meanwhile, so a program started just as a tool (xdotool,
+    dbus-send's bus launcher) disconnects would find no display, on a busy machine now and then.
+    Returns the process and the display number; end it with stop()."""
     read_end, write_end = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                             f"{screen[0]}x{screen[1]}x24", "-nolisten", "tcp", "-br"],
+                             f"{screen[0]}x{screen[1]}x24", "-nolisten", "tcp", "-noreset", "-br"],
                             pass_fds=(write_end,),
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)

@@ -107,8 +107,9 @@ try_exec="$(sed -n 's/^TryExec=//p' "$desktop")"
 [ "$try_exec" = "gauss" ] || fail "TryExec=$try_exec is not the bare program name"
 grep -qx 'Exec=gauss %f' "$desktop" || fail "Exec does not take a file"
 
-# A display of our own: Xvfb picks a free number and writes it to descriptor 3.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" \
+# A display of our own: Xvfb picks a free number and writes it to descriptor 3. It does not reset
+# when its last client leaves, which would drop a client connecting in that moment.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$scratch/display" \
   >"$scratch/xvfb.log" 2>&1 &
 xvfb_pid=$!
 display=""
