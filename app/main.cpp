@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "solving/number_text.h"
-#include "window/error_display.h"
-#include "window/locale_settings.h"
-#include "window/main_window.h"
-#include "window/paint_threads.h"
-#include "window/pictures.h"
-#include "window/termination.h"
+#include "solving/arithmetic/number_text.h"
+#include "window/base/error_display.h"
+#include "window/base/locale_settings.h"
+#include "window/base/paint_threads.h"
+#include "window/base/termination.h"
+#include "window/main/main_window.h"
+#include "window/main/pictures.h"
 
 namespace {
 

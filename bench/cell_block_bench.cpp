@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "solving/cell_block.h"
-#include "solving/tables.h"
+#include "solving/document/cell_block.h"
+#include "solving/document/tables.h"
 
 namespace {
 

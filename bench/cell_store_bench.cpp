@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "solving/number_text.h"
-#include "solving/tables.h"
+#include "solving/arithmetic/number_text.h"
+#include "solving/document/tables.h"
 
 namespace {
 

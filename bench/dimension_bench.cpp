@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "solving/gauss_core.h"
+#include "solving/commands/gauss_core.h"
 #include "tests/solving/error_dialog_stand_ins.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "solving/elimination.h"
-#include "solving/extended_arrays.h"
-#include "solving/gauss_core.h"
-#include "solving/number_text.h"
-#include "solving/solve.h"
+#include "solving/arithmetic/elimination.h"
+#include "solving/arithmetic/extended_arrays.h"
+#include "solving/arithmetic/number_text.h"
+#include "solving/commands/gauss_core.h"
+#include "solving/commands/solve.h"
 
 namespace gauss::bench {
 

@@ -29,8 +29,8 @@
 #include <thread>
 #include <vector>
 
-#include "solving/elimination.h"
-#include "solving/panel_kernel.h"
+#include "solving/arithmetic/elimination.h"
+#include "solving/arithmetic/panel_kernel.h"
 
 namespace gauss {
 namespace {

@@ -9,7 +9,7 @@
 #include <QScrollBar>
 #include <cstdint>
 
-#include "window/string_grid.h"
+#include "window/controls/string_grid.h"
 
 namespace gauss {
 namespace {

@@ -23,10 +23,10 @@
 #include <string>
 #include <string_view>
 
-#include "solving/cell_block.h"
-#include "solving/gauss_core.h"
-#include "solving/number_text.h"
-#include "solving/solve.h"
+#include "solving/arithmetic/number_text.h"
+#include "solving/commands/gauss_core.h"
+#include "solving/commands/solve.h"
+#include "solving/document/cell_block.h"
 #include "tests/solving/error_dialog_stand_ins.h"
 
 namespace gauss {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "solving/number_text.h"
+#include "solving/arithmetic/number_text.h"
 
 namespace {
 

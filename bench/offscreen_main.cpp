@@ -5,7 +5,7 @@
 
 #include <QApplication>
 
-#include "window/error_display.h"
+#include "window/base/error_display.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {

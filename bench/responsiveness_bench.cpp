@@ -29,9 +29,9 @@
 
 #include "bench/dominant_system.h"
 #include "bench/elimination_anchor.h"
-#include "solving/solve.h"
-#include "window/main_window.h"
-#include "window/string_grid.h"
+#include "solving/commands/solve.h"
+#include "window/controls/string_grid.h"
+#include "window/main/main_window.h"
 
 namespace gauss {
 namespace {

@@ -15,10 +15,10 @@
 
 #include "bench/dominant_system.h"
 #include "bench/elimination_anchor.h"
-#include "solving/elimination.h"
-#include "solving/gauss_core.h"
-#include "solving/number_text.h"
-#include "solving/solve.h"
+#include "solving/arithmetic/elimination.h"
+#include "solving/arithmetic/number_text.h"
+#include "solving/commands/gauss_core.h"
+#include "solving/commands/solve.h"
 #include "tests/solving/error_dialog_stand_ins.h"
 
 namespace gauss {

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "solving/cell_block.h"
-#include "solving/gauss_core.h"
-#include "solving/system_file.h"
+#include "solving/commands/gauss_core.h"
+#include "solving/document/cell_block.h"
+#include "solving/document/system_file.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "solving/extended.h"
-#include "solving/panel_kernel.h"
+#include "solving/arithmetic/extended.h"
+#include "solving/arithmetic/panel_kernel.h"
 
 namespace gauss {
 namespace {

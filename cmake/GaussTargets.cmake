@@ -26,17 +26,20 @@ if(GAUSS_FUZZ)
   target_link_options(gauss_build_options INTERFACE -fsanitize=address,undefined)
 endif()
 
-# Makes "<folder>/x.h" includable for `target` from the named top-level folders only: the
-# include root is a directory of the build tree that holds a link to each of them and nothing
-# else, so that a header of solving/ reaching for window/ does not compile. The root of the
-# repository is never on an include path.
-#   gauss_include_root(gauss_solving PUBLIC solving)
+# Makes "<folder>/x.h" includable for `target` from the named folders only: the include root is
+# a directory of the build tree that holds a link to each of them and nothing else, so that a
+# header of solving/ reaching for window/, or of a lower room reaching for a higher one
+# (solving/arithmetic for solving/document), does not compile. A folder may be a room below a
+# top-level folder. The root of the repository is never on an include path.
+#   gauss_include_root(gauss_arithmetic PUBLIC solving/arithmetic)
 #   gauss_include_root(some_test PRIVATE tests bench)
 function(gauss_include_root target scope)
   list(JOIN ARGN "+" name)
+  string(REPLACE "/" "." name "${name}")
   set(root ${PROJECT_BINARY_DIR}/include/${name})
-  file(MAKE_DIRECTORY ${root})
   foreach(folder IN LISTS ARGN)
+    get_filename_component(parent ${root}/${folder} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
     file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
   endforeach()
   target_include_directories(${target} ${scope} ${root})

@@ -1,6 +1,6 @@
 // Build tool: prints the application title the program gives itself from its executable's
-// name (applicationTitle in solving/messages.h), so that the desktop entry's window class is
-// derived by the one rule the running program follows.
+// name (applicationTitle in solving/arithmetic/messages.h), so that the desktop entry's window
+// class is derived by the one rule the running program follows.
 //
 //   gauss_application_title gauss               prints "gauss"
 //   gauss_application_title /usr/bin/LINSOLVE   prints "Linsolve"
@@ -9,7 +9,7 @@
 // build stops instead of installing an entry without a window class.
 #include <cstdio>
 
-#include "solving/messages.h"
+#include "solving/arithmetic/messages.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

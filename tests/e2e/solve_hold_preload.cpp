@@ -23,7 +23,7 @@
 #include <string>
 #include <thread>
 
-#include "solving/solve_hold.h"
+#include "solving/commands/solve_hold.h"
 
 namespace {
 

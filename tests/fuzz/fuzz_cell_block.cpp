@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "solving/cell_block.h"
-#include "solving/tables.h"
+#include "solving/document/cell_block.h"
+#include "solving/document/tables.h"
 
 namespace {
 

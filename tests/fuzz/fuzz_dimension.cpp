@@ -21,8 +21,8 @@
 #include <string_view>
 #include <vector>
 
-#include "solving/errors.h"
-#include "solving/gauss_core.h"
+#include "solving/arithmetic/errors.h"
+#include "solving/commands/gauss_core.h"
 #include "tests/solving/error_dialog_stand_ins.h"
 
 namespace {

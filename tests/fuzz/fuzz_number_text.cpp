@@ -14,9 +14,9 @@
 #include <string>
 #include <string_view>
 
-#include "solving/dimension_selector.h"
-#include "solving/errors.h"
-#include "solving/number_text.h"
+#include "solving/arithmetic/errors.h"
+#include "solving/arithmetic/number_text.h"
+#include "solving/document/dimension_selector.h"
 
 namespace {
 

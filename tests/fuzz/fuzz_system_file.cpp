@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "solving/dimension_selector.h"
-#include "solving/system_file.h"
-#include "solving/tables.h"
+#include "solving/document/dimension_selector.h"
+#include "solving/document/system_file.h"
+#include "solving/document/tables.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "solving/gauss_core.h"
+#include "solving/commands/gauss_core.h"
 
 namespace gauss::testing {
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "solving/error_dialog.h"
+#include "solving/commands/error_dialog.h"
 
 namespace gauss::testing {
 

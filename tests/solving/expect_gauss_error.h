@@ -13,7 +13,7 @@
 #include <string_view>
 #include <utility>
 
-#include "solving/errors.h"
+#include "solving/arithmetic/errors.h"
 
 namespace gauss::testing {
 

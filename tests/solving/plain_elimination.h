@@ -9,7 +9,7 @@
 #include <functional>
 #include <utility>
 
-#include "solving/elimination.h"
+#include "solving/arithmetic/elimination.h"
 
 namespace gauss::reference {
 

@@ -26,11 +26,11 @@
 #include <utility>
 
 #include "tests/window/modal_watcher.h"
-#include "window/accessibility.h"
-#include "window/cell_editor.h"
-#include "window/main_window.h"
-#include "window/spin_edit.h"
-#include "window/string_grid.h"
+#include "window/access/accessibility.h"
+#include "window/controls/cell_editor.h"
+#include "window/controls/spin_edit.h"
+#include "window/controls/string_grid.h"
+#include "window/main/main_window.h"
 
 namespace gauss::testing {
 

@@ -13,7 +13,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "solving/solve_hold.h"
+#include "solving/commands/solve_hold.h"
 
 namespace gauss::testing {
 

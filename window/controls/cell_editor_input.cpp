@@ -1,0 +1,324 @@
+// The cell editor's input: keys, input methods, the mouse (a click places the caret, a drag
+// selects, a double click a word, a third click everything, the middle button pastes the
+// selection), the context menu, dropped text and the focus, as in a one-line text box.
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "window/controls/cell_editor.h"
+#include "window/controls/cell_text.h"
+#include "window/controls/text_keys.h"
+
+namespace gauss {
+
+namespace {
+
+// Around the caret, input methods see this much text on each side.
+constexpr std::size_t NearbyBytes = 256;
+
+QString withShortcut(const QString& text, QKeySequence::StandardKey key) {
+  const QKeySequence sequence(key);
+  return sequence.isEmpty()
+             ? text
+             : text + QLatin1Char('\t') + sequence.toString(QKeySequence::NativeText);
+}
+
+}  // namespace
+
+// --- keyboard and input methods ----------------------------------------------------------
+
+void CellEditor::keyPressEvent(QKeyEvent* e) {
+  const auto is = [e](QKeySequence::StandardKey key) { return e->matches(key); };
+  // Before the scheme's own keys: on X11 Ctrl+Y is no redo there and must not reach the
+  // window, whose Ctrl+Y redoes a table step.
+  if (isRedoKey(*e)) {
+    redo();
+  } else if (is(QKeySequence::MoveToNextChar)) {
+    moveTo(hasSelectedText() ? selectionEnd() : nextPosition(model_.cursor(), Step::Character),
+           false);
+  } else if (is(QKeySequence::MoveToPreviousChar)) {
+    moveTo(
+        hasSelectedText() ? selectionStart() : previousPosition(model_.cursor(), Step::Character),
+        false);
+  } else if (is(QKeySequence::SelectNextChar)) {
+    moveTo(nextPosition(model_.cursor(), Step::Character), true);
+  } else if (is(QKeySequence::SelectPreviousChar)) {
+    moveTo(previousPosition(model_.cursor(), Step::Character), true);
+  } else if (is(QKeySequence::MoveToNextWord)) {
+    moveTo(nextPosition(model_.cursor(), Step::Word), false);
+  } else if (is(QKeySequence::MoveToPreviousWord)) {
+    moveTo(previousPosition(model_.cursor(), Step::Word), false);
+  } else if (is(QKeySequence::SelectNextWord)) {
+    moveTo(nextPosition(model_.cursor(), Step::Word), true);
+  } else if (is(QKeySequence::SelectPreviousWord)) {
+    moveTo(previousPosition(model_.cursor(), Step::Word), true);
+  } else if (is(QKeySequence::MoveToStartOfLine) || is(QKeySequence::MoveToStartOfBlock) ||
+             is(QKeySequence::MoveToStartOfDocument)) {
+    home(false);
+  } else if (is(QKeySequence::SelectStartOfLine) || is(QKeySequence::SelectStartOfBlock) ||
+             is(QKeySequence::SelectStartOfDocument)) {
+    home(true);
+  } else if (is(QKeySequence::MoveToEndOfLine) || is(QKeySequence::MoveToEndOfBlock) ||
+             is(QKeySequence::MoveToEndOfDocument)) {
+    end(false);
+  } else if (is(QKeySequence::SelectEndOfLine) || is(QKeySequence::SelectEndOfBlock) ||
+             is(QKeySequence::SelectEndOfDocument)) {
+    end(true);
+  } else if (is(QKeySequence::SelectAll)) {
+    selectAll();
+  } else if (is(QKeySequence::Copy)) {
+    copy();
+  } else if (is(QKeySequence::Cut)) {
+    cut();
+  } else if (is(QKeySequence::Paste)) {
+    paste();
+  } else if (is(QKeySequence::Undo)) {
+    undo();
+  } else if (is(QKeySequence::Delete)) {
+    del();
+  } else if (is(QKeySequence::DeleteEndOfWord)) {
+    if (hasSelectedText()) {
+      del();
+    } else {
+      apply(model_.cursor(), nextPosition(model_.cursor(), Step::Word), {}, false);
+    }
+  } else if (is(QKeySequence::DeleteStartOfWord)) {
+    if (hasSelectedText()) {
+      del();
+    } else {
+      apply(previousPosition(model_.cursor(), Step::Word), model_.cursor(), {}, false);
+    }
+  } else if (e->key() == Qt::Key_Backspace &&
+             (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0) {
+    backspace();
+  } else {
+    const QString typed = e->text();
+    const bool shortcut = (e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) != 0;
+    const bool printable = !typed.isEmpty() && std::all_of(typed.begin(), typed.end(), [](QChar c) {
+      return c.unicode() >= 32 && c.unicode() != 127;
+    });
+    if (shortcut || !printable) {
+      e->ignore();
+      return;
+    }
+    insert(typed.toStdString());
+  }
+  e->accept();
+}
+
+void CellEditor::inputMethodEvent(QInputMethodEvent* e) {
+  if (!e->commitString().isEmpty() || e->replacementLength() > 0) {
+    std::size_t from = selectionStart();
+    std::size_t to = selectionEnd();
+    if (e->replacementLength() > 0 || e->replacementStart() != 0) {
+      // The replaced range counts UTF-16 units from the caret.
+      const std::size_t caretUnits = utf16Offset(model_.cursor());
+      const auto at = [&](qsizetype units) {
+        const qsizetype target = static_cast<qsizetype>(caretUnits) + units;
+        return byteOffset(static_cast<std::size_t>(std::max<qsizetype>(0, target)));
+      };
+      from = at(e->replacementStart());
+      to = std::max(from, at(e->replacementStart() + e->replacementLength()));
+    }
+    apply(from, to, e->commitString().toStdString(), true);
+  }
+  preedit_ = e->preeditString();
+  preeditCursor_ = clampToInt(static_cast<std::size_t>(preedit_.size()));
+  for (const QInputMethodEvent::Attribute& a : e->attributes()) {
+    if (a.type == QInputMethodEvent::Cursor) {
+      preeditCursor_ = std::clamp(a.start, 0, preeditCursor_);
+    }
+  }
+  update();
+  updateMicroFocus();
+  e->accept();
+}
+
+QVariant CellEditor::inputMethodQuery(Qt::InputMethodQuery query) const {
+  // Input methods see the text near the caret, not the whole of a huge cell.
+  const std::size_t nearBegin =
+      model_.charStart(model_.cursor() - std::min(model_.cursor(), NearbyBytes));
+  const std::size_t nearEnd = model_.charStart(
+      model_.cursor() + std::min(model_.text().size() - model_.cursor(), NearbyBytes));
+  const std::string_view nearby =
+      std::string_view(model_.text()).substr(nearBegin, nearEnd - nearBegin);
+  const auto nearbyOffset = [&](std::size_t pos) {
+    return clampToInt(unitsOf(nearby.substr(0, std::clamp(pos, nearBegin, nearEnd) - nearBegin)));
+  };
+  switch (query) {
+    case Qt::ImEnabled:
+      return true;
+    case Qt::ImCursorRectangle:
+    case Qt::ImAnchorRectangle:
+      return cursorRect();
+    case Qt::ImFont:
+      return font();
+    case Qt::ImSurroundingText:
+      return toQString(nearby);
+    case Qt::ImCursorPosition:
+      return nearbyOffset(model_.cursor());
+    case Qt::ImAnchorPosition:
+      return nearbyOffset(model_.anchor());
+    case Qt::ImCurrentSelection:
+      return toQString(std::string_view(model_.text())
+                           .substr(std::clamp(selectionStart(), nearBegin, nearEnd),
+                                   std::clamp(selectionEnd(), nearBegin, nearEnd) -
+                                       std::clamp(selectionStart(), nearBegin, nearEnd)));
+    case Qt::ImHints:
+      return static_cast<int>(inputMethodHints());
+    default:
+      return QWidget::inputMethodQuery(query);
+  }
+}
+
+// --- mouse, menu and focus ---------------------------------------------------------------
+
+void CellEditor::mousePressEvent(QMouseEvent* e) {
+  const int x = e->position().toPoint().x();
+  if (e->button() == Qt::LeftButton && tripleClick_.isActive() &&
+      (e->position().toPoint() - doubleClickPos_).manhattanLength() <
+          QApplication::startDragDistance()) {
+    // A third click soon after a double click selects the whole text.
+    tripleClick_.stop();
+    selectAll();
+  } else if (e->button() == Qt::LeftButton) {
+    moveTo(positionAt(x), (e->modifiers() & Qt::ShiftModifier) != 0);
+    selecting_ = true;
+  } else if (e->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+    moveTo(positionAt(x), false);
+    paste(QClipboard::Selection);
+  }
+  e->accept();
+}
+
+void CellEditor::mouseMoveEvent(QMouseEvent* e) {
+  if (selecting_ && (e->buttons() & Qt::LeftButton) != 0) {
+    // Past the right edge the caret reaches the first hidden character, so the view follows.
+    moveTo(positionAt(e->position().toPoint().x()), true);
+  }
+  e->accept();
+}
+
+void CellEditor::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton) {
+    selecting_ = false;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (hasSelectedText() && clipboard->supportsSelection()) {
+      clipboard->setText(toQString(selectedText()), QClipboard::Selection);
+    }
+  }
+  e->accept();
+}
+
+void CellEditor::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) {
+    e->accept();
+    return;
+  }
+  // The number under the pointer, sign, separator and exponent included (a word would end at
+  // the comma of 12,5); elsewhere the word, without the blanks after it.
+  const std::size_t at = positionAt(e->position().toPoint().x());
+  // The caret position nearest the pointer lies after the character under it when the right
+  // half of that character was hit.
+  std::optional<std::pair<std::size_t, std::size_t>> number = numberAt(model_.text(), at);
+  if (!number && at > 0) {
+    number = numberAt(model_.text(), model_.charStart(at - 1));
+  }
+  if (number) {
+    selectFrom(number->first, number->second);
+    doubleClickPos_ = e->position().toPoint();
+    tripleClick_.start(QApplication::doubleClickInterval(), this);
+    e->accept();
+    return;
+  }
+  const std::size_t after = at < model_.text().size() ? nextPosition(at, Step::Character) : at;
+  const std::size_t start = previousPosition(after, Step::Word);
+  std::size_t stop = nextPosition(start, Step::Word);
+  while (stop > at && stop > start && model_.text()[stop - 1] == ' ') {
+    --stop;
+  }
+  selectFrom(start, stop);
+  doubleClickPos_ = e->position().toPoint();
+  tripleClick_.start(QApplication::doubleClickInterval(), this);
+  e->accept();
+}
+
+void CellEditor::contextMenuEvent(QContextMenuEvent* e) {
+  // The standard menu of a one-line text box, in the toolkit's own (translated) words.
+  const auto tr = [](const char* text) { return QCoreApplication::translate("QLineEdit", text); };
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("CellEditorMenu"));
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->addAction(withShortcut(tr("&Undo"), QKeySequence::Undo), this, &CellEditor::undo)
+      ->setEnabled(isUndoAvailable());
+  menu->addAction(withShortcut(tr("&Redo"), QKeySequence::Redo), this, &CellEditor::redo)
+      ->setEnabled(isRedoAvailable());
+  menu->addSeparator();
+  menu->addAction(withShortcut(tr("Cu&t"), QKeySequence::Cut), this, &CellEditor::cut)
+      ->setEnabled(hasSelectedText());
+  menu->addAction(withShortcut(tr("&Copy"), QKeySequence::Copy), this, &CellEditor::copy)
+      ->setEnabled(hasSelectedText());
+  menu->addAction(withShortcut(tr("&Paste"), QKeySequence::Paste), this, [this] { paste(); })
+      ->setEnabled(!QGuiApplication::clipboard()->text().isEmpty());
+  menu->addAction(tr("Delete"), this, &CellEditor::del)->setEnabled(hasSelectedText());
+  menu->addSeparator();
+  menu->addAction(withShortcut(tr("Select All"), QKeySequence::SelectAll), this,
+                  &CellEditor::selectAll)
+      ->setEnabled(!model_.text().empty() &&
+                   selectionEnd() - selectionStart() < model_.text().size());
+  menu->popup(e->globalPos());
+  e->accept();
+}
+
+void CellEditor::dragEnterEvent(QDragEnterEvent* e) {
+  if (e->mimeData()->hasText()) {
+    e->acceptProposedAction();
+  }
+}
+
+void CellEditor::dragMoveEvent(QDragMoveEvent* e) {
+  if (e->mimeData()->hasText()) {
+    e->acceptProposedAction();
+  }
+}
+
+void CellEditor::dropEvent(QDropEvent* e) {
+  // Dropped text goes in where it was dropped, as pasted text does: not through the keys.
+  if (!e->mimeData()->hasText()) {
+    return;
+  }
+  moveTo(positionAt(e->position().toPoint().x()), false);
+  apply(model_.cursor(), model_.cursor(), e->mimeData()->text().toStdString(), false);
+  e->acceptProposedAction();
+}
+
+void CellEditor::focusInEvent(QFocusEvent* e) {
+  QWidget::focusInEvent(e);
+  restartBlink();
+  update();
+}
+
+void CellEditor::focusOutEvent(QFocusEvent* e) {
+  QWidget::focusOutEvent(e);
+  blinkTimer_.stop();
+  if (e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason) {
+    model_.moveCursor(model_.cursor(), false);
+  }
+  update();
+}
+
+}  // namespace gauss

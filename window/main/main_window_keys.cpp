@@ -1,0 +1,128 @@
+// The main window's own commands by key and by the grids' context menus, in one place. Two
+// kinds of key:
+// - keys the focused control may keep for itself (Commands, seen by keyPressEvent): an open
+//   cell editor and the selector's text box keep Ctrl+Z and Ctrl+Y for their own text, as any
+//   text box does;
+// - keys that act wherever the focus is (bindKeys(), shortcuts of the window): the solve
+//   command and the way out of a control that uses Tab itself. Each reaches its command as the
+//   mouse does, so it passes the same checks as a click (nothing while a long command holds
+//   the window, errors shown by dispatch()).
+#include <QAction>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMenu>
+#include <iterator>
+
+#include "window/base/error_display.h"
+#include "window/controls/speed_button.h"
+#include "window/controls/string_grid.h"
+#include "window/main/main_window.h"
+
+namespace gauss {
+
+namespace {
+
+struct WindowCommand {
+  QKeyCombination key;
+  void (TGauss::*run)();
+};
+
+// Registered as shortcuts these would take the keys from an open cell editor; the window's
+// keyPressEvent sees what the focused control did not want.
+constexpr WindowCommand Commands[] = {
+    {Qt::CTRL | Qt::Key_Z, &TGauss::undo},
+    {Qt::CTRL | Qt::Key_Y, &TGauss::redo},
+    {Qt::CTRL | Qt::SHIFT | Qt::Key_Z, &TGauss::redo},
+    {Qt::CTRL | Qt::Key_O, &TGauss::open},
+    {Qt::CTRL | Qt::Key_S, &TGauss::save},
+    {Qt::CTRL | Qt::SHIFT | Qt::Key_S, &TGauss::saveAs},
+};
+
+// A key of the whole window: active while the window is, whichever of its controls has the
+// focus; a cell editor or the selector's text does not take it for itself.
+QAction* addWindowKey(QWidget* window, const QString& name, const QKeySequence& key) {
+  auto* action = new QAction(name, window);
+  action->setObjectName(name);
+  action->setShortcut(key);
+  action->setShortcutContext(Qt::WindowShortcut);
+  window->addAction(action);
+  return action;
+}
+
+}  // namespace
+
+void TGauss::bindKeys() {
+  // Ctrl+Return is Rechne's own shortcut: a screen reader finds it as the key of the button's
+  // press action and announces it with the button. Like every button shortcut it presses
+  // Rechne visibly and then clicks it, so that it runs exactly the click's path; the focus, an
+  // open cell editor and a typed N stay where they are, as Rechne takes no focus.
+  Rechne->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+  // The keypad's Enter is the same key to the user; a button takes a single shortcut.
+  connect(
+      addWindowKey(this, QStringLiteral("RechneKeypad"), QKeySequence(Qt::CTRL | Qt::Key_Enter)),
+      &QAction::triggered, Rechne, &QAbstractButton::animateClick);
+
+  // Ctrl+Tab leaves a control that uses Tab itself, as FeldA does, to the next control in tab
+  // order. Shift+Tab arrives as Backtab; one sequence for it, or Qt finds the key twice in the
+  // action and calls it ambiguous.
+  connect(addWindowKey(this, QStringLiteral("NextControl"), QKeySequence(Qt::CTRL | Qt::Key_Tab)),
+          &QAction::triggered, this, [this] { focusNeighbour(false); });
+  connect(addWindowKey(this, QStringLiteral("PreviousControl"),
+                       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)),
+          &QAction::triggered, this, [this] { focusNeighbour(true); });
+  connect(addWindowKey(this, QStringLiteral("Rechenweg"), QKeySequence(Qt::CTRL | Qt::Key_R)),
+          &QAction::triggered, this, [this] { dispatch([this] { showRechenweg(); }); });
+}
+
+void TGauss::focusNeighbour(bool backwards) {
+  for (QWidget* w = focusWidget(); w != nullptr && w != this; w = w->parentWidget()) {
+    if (auto* grid = qobject_cast<StringGrid*>(w)) {
+      grid->focusNextControl(backwards);
+      return;
+    }
+  }
+  focusNextPrevChild(!backwards);
+}
+
+void TGauss::keyPressEvent(QKeyEvent* e) {
+  // The keypad's flag says where a key is, not what it means.
+  const QKeyCombination pressed(e->modifiers() & ~Qt::KeypadModifier, Qt::Key(e->key()));
+  for (const WindowCommand& command : Commands) {
+    if (pressed == command.key) {
+      e->accept();
+      dispatch([&] { (this->*command.run)(); });
+      return;
+    }
+  }
+  QWidget::keyPressEvent(e);
+}
+
+void TGauss::extendGridMenu(QMenu& menu) {
+  const auto add = [&](const QString& text, void (TGauss::*run)(), bool enabled) {
+    QAction* action =
+        menu.addAction(text, this, [this, run] { dispatch([&] { (this->*run)(); }); });
+    action->setEnabled(enabled);
+  };
+  const auto named = [](const char* what, const std::optional<std::string>& step) {
+    QString text = QString::fromUtf8(what);
+    if (step) {
+      text += QStringLiteral(": ") + QString::fromStdString(*step);
+    }
+    return text;
+  };
+  const std::optional<std::string> undoStep = core_.history.undoName();
+  const std::optional<std::string> redoStep = core_.history.redoName();
+  menu.addSeparator();
+  add(named("Rückgängig", undoStep) + QStringLiteral("\tStrg+Z"), &TGauss::undo,
+      undoStep.has_value());
+  add(named("Wiederholen", redoStep) + QStringLiteral("\tStrg+Y"), &TGauss::redo,
+      redoStep.has_value());
+  menu.addSeparator();
+  add(QStringLiteral("Rechenweg …\tStrg+R"), &TGauss::showRechenweg, true);
+  menu.addSeparator();
+  add(QStringLiteral("Öffnen …\tStrg+O"), &TGauss::open, true);
+  add(QStringLiteral("Speichern\tStrg+S"), &TGauss::save, true);
+  add(QStringLiteral("Speichern unter …\tStrg+Umschalt+S"), &TGauss::saveAs, true);
+}
+
+}  // namespace gauss
