@@ -8,10 +8,13 @@
 //   mouse does, so it passes the same checks as a click (nothing while a long command holds
 //   the window, errors shown by dispatch()).
 #include <QAction>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
+#include <functional>
 #include <iterator>
+#include <utility>
 
 #include "window/error_display.h"
 #include "window/main_window.h"
@@ -49,6 +52,43 @@ QAction* addWindowKey(QWidget* window, const QString& name, const QKeySequence& 
   return action;
 }
 
+// Ctrl+Shift+Tab as the platform reports it: from the X keyboard Qt offers it as Ctrl+Shift+Tab
+// and Ctrl+Backtab, re-delivered by a screen reader as Ctrl+Shift+Backtab. A shortcut cannot
+// take all three: two sequences of one action that both match one key make Qt call the key
+// ambiguous and trigger nothing.
+bool isPreviousControlKey(const QKeyEvent& e) {
+  const Qt::KeyboardModifiers modifiers = e.modifiers() & ~Qt::KeypadModifier;
+  if ((modifiers & Qt::ControlModifier) == 0 ||
+      (modifiers & (Qt::AltModifier | Qt::MetaModifier)) != 0) {
+    return false;
+  }
+  return e.key() == Qt::Key_Backtab ||
+         (e.key() == Qt::Key_Tab && (modifiers & Qt::ShiftModifier) != 0);
+}
+
+// Takes Ctrl+Shift+Tab for the window before the focused control, which would take Tab for its
+// own (FeldA, an open cell editor). Installed on the application, it sees the key before any
+// widget; a long operation's filter, installed later, sees it first and holds it back.
+class PreviousControlKey : public QObject {
+ public:
+  PreviousControlKey(QWidget* window, std::function<void()> run)
+      : QObject(window), window_(window), run_(std::move(run)) {}
+
+ private:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == window_ &&
+        isPreviousControlKey(*static_cast<QKeyEvent*>(event))) {
+      run_();
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+  QWidget* window_;
+  std::function<void()> run_;
+};
+
 }  // namespace
 
 void TGauss::bindKeys() {
@@ -63,13 +103,11 @@ void TGauss::bindKeys() {
       &QAction::triggered, Rechne, &QAbstractButton::animateClick);
 
   // Ctrl+Tab leaves a control that uses Tab itself, as FeldA does, to the next control in tab
-  // order. Shift+Tab arrives as Backtab; one sequence for it, or Qt finds the key twice in the
-  // action and calls it ambiguous.
+  // order.
   connect(addWindowKey(this, QStringLiteral("NextControl"), QKeySequence(Qt::CTRL | Qt::Key_Tab)),
           &QAction::triggered, this, [this] { focusNeighbour(false); });
-  connect(addWindowKey(this, QStringLiteral("PreviousControl"),
-                       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)),
-          &QAction::triggered, this, [this] { focusNeighbour(true); });
+  // Ctrl+Shift+Tab is no shortcut: it is taken before any control sees it (PreviousControlKey).
+  qApp->installEventFilter(new PreviousControlKey(this, [this] { focusNeighbour(true); }));
 }
 
 void TGauss::focusNeighbour(bool backwards) {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QtTest>
+#include <tuple>
 
 #include "solving/messages.h"
 #include "tests/window/grid_fixture.h"
@@ -48,21 +49,37 @@ class WindowKeysTest : public QObject, gauss::testing::MainWindowRig {
   void ctrlTabLeavesEveryControl_data() {
     QTest::addColumn<QString>("from");
     QTest::addColumn<bool>("editing");
-    QTest::addColumn<bool>("backwards");
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
     QTest::addColumn<QString>("to");
-    QTest::newRow("FeldA") << "FeldA" << false << false << "SpinEditN";
-    QTest::newRow("FeldA editing") << "FeldA" << true << false << "SpinEditN";
-    QTest::newRow("FeldA backwards") << "FeldA" << false << true << "Beispiel";
-    QTest::newRow("FeldA editing backwards") << "FeldA" << true << true << "Beispiel";
-    QTest::newRow("FeldB editing") << "FeldB" << true << false << "Beispiel";
-    QTest::newRow("FeldX backwards") << "FeldX" << false << true << "SpinEditN";
-    QTest::newRow("SpinEditN") << "SpinEditN" << false << false << "FeldX";
-    QTest::newRow("Beispiel") << "Beispiel" << false << false << "FeldA";
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    QTest::newRow("FeldA") << "FeldA" << false << Qt::Key_Tab << ctrl << "SpinEditN";
+    QTest::newRow("FeldA editing") << "FeldA" << true << Qt::Key_Tab << ctrl << "SpinEditN";
+    QTest::newRow("FeldB editing") << "FeldB" << true << Qt::Key_Tab << ctrl << "Beispiel";
+    QTest::newRow("SpinEditN") << "SpinEditN" << false << Qt::Key_Tab << ctrl << "FeldX";
+    QTest::newRow("Beispiel") << "Beispiel" << false << Qt::Key_Tab << ctrl << "FeldA";
+    // Backwards in every form the platform reports Ctrl+Shift+Tab in.
+    for (const auto& [form, key, modifiers] :
+         {std::tuple{"Ctrl+Shift+Backtab", Qt::Key_Backtab, ctrlShift},
+          std::tuple{"Ctrl+Backtab", Qt::Key_Backtab, ctrl},
+          std::tuple{"Ctrl+Shift+Tab", Qt::Key_Tab, ctrlShift}}) {
+      const auto row = [&](const char* from, bool editing, const char* to) {
+        QTest::addRow("%s %s%s", from, form, editing ? " editing" : "")
+            << from << editing << key << modifiers << to;
+      };
+      row("FeldA", false, "Beispiel");
+      row("FeldA", true, "Beispiel");
+      row("FeldX", false, "SpinEditN");
+      row("SpinEditN", false, "FeldA");
+      row("Beispiel", false, "FeldB");
+    }
   }
   void ctrlTabLeavesEveryControl() {
     QFETCH(QString, from);
     QFETCH(bool, editing);
-    QFETCH(bool, backwards);
+    QFETCH(Qt::Key, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(QString, to);
     QWidget* start = named(from.toLatin1().constData());
     start->setFocus(Qt::OtherFocusReason);
@@ -71,11 +88,7 @@ class WindowKeysTest : public QObject, gauss::testing::MainWindowRig {
       type(QStringLiteral("7"));
       QVERIFY(grid(from.toLatin1().constData())->isEditing());
     }
-    if (backwards) {
-      press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
-    } else {
-      press(Qt::Key_Tab, Qt::ControlModifier);
-    }
+    press(key, modifiers);
     QVERIFY2(focusIn(named(to.toLatin1().constData())),
              qPrintable(QStringLiteral("the focus is on %1").arg(focus()->objectName())));
     if (editing) {
