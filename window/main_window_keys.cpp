@@ -134,9 +134,12 @@ void TGauss::keyPressEvent(QKeyEvent* e) {
 }
 
 void TGauss::extendGridMenu(QMenu& menu) {
-  const auto add = [&](const QString& text, void (TGauss::*run)(), bool enabled) {
+  // Named without their keys, which stand in the menu's shortcut column (window/string_grid.h).
+  const auto add = [&](const QString& text, const QKeySequence& key, void (TGauss::*run)(),
+                       bool enabled) {
     QAction* action =
         menu.addAction(text, this, [this, run] { dispatch([&] { (this->*run)(); }); });
+    action->setShortcut(key);
     action->setEnabled(enabled);
   };
   const auto named = [](const char* what, const std::optional<std::string>& step) {
@@ -149,14 +152,12 @@ void TGauss::extendGridMenu(QMenu& menu) {
   const std::optional<std::string> undoStep = core_.history.undoName();
   const std::optional<std::string> redoStep = core_.history.redoName();
   menu.addSeparator();
-  add(named("Rückgängig", undoStep) + QStringLiteral("\tStrg+Z"), &TGauss::undo,
-      undoStep.has_value());
-  add(named("Wiederholen", redoStep) + QStringLiteral("\tStrg+Y"), &TGauss::redo,
-      redoStep.has_value());
+  add(named("Rückgängig", undoStep), Qt::CTRL | Qt::Key_Z, &TGauss::undo, undoStep.has_value());
+  add(named("Wiederholen", redoStep), Qt::CTRL | Qt::Key_Y, &TGauss::redo, redoStep.has_value());
   menu.addSeparator();
-  add(QStringLiteral("Öffnen …\tStrg+O"), &TGauss::open, true);
-  add(QStringLiteral("Speichern\tStrg+S"), &TGauss::save, true);
-  add(QStringLiteral("Speichern unter …\tStrg+Umschalt+S"), &TGauss::saveAs, true);
+  add(QStringLiteral("Öffnen …"), Qt::CTRL | Qt::Key_O, &TGauss::open, true);
+  add(QStringLiteral("Speichern"), Qt::CTRL | Qt::Key_S, &TGauss::save, true);
+  add(QStringLiteral("Speichern unter …"), Qt::CTRL | Qt::SHIFT | Qt::Key_S, &TGauss::saveAs, true);
 }
 
 }  // namespace gauss

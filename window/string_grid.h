@@ -158,6 +158,9 @@ class StringGrid : public QAbstractScrollArea {
   void inputMethodEvent(QInputMethodEvent* e) override;
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
   void contextMenuEvent(QContextMenuEvent* e) override;
+  // Shift+F10 or the Menu key, also from an open cell editor: the context menu just below the
+  // current cell, its first enabled entry chosen.
+  void openMenuAtCurrentCell();
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;

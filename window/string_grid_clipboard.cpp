@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -118,17 +119,21 @@ void StringGrid::contextMenuEvent(QContextMenuEvent* e) {
   auto* menu = new QMenu(this);
   menu->setObjectName(QStringLiteral("GridContextMenu"));
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  // The shortcuts are shown, not registered: a registered Ctrl+V would take the key from an
-  // open cell editor.
+  // Each entry is named by what it does; its key stands in the menu's shortcut column, and a
+  // screen reader reads it as the entry's key, not as part of its name. The key is not active
+  // through the menu: an entry of a menu that belongs to no menu bar takes no key outside it.
   if (options_.editing) {
     QAction* cut =
-        menu->addAction(QStringLiteral("Ausschneiden\tStrg+X"), this, [this] { cutSelection(); });
+        menu->addAction(QStringLiteral("Ausschneiden"), this, [this] { cutSelection(); });
+    cut->setShortcut(QKeySequence::Cut);
     cut->setEnabled(!editing_);
   }
-  menu->addAction(QStringLiteral("Kopieren\tStrg+C"), this, [this] { copySelection(); });
+  menu->addAction(QStringLiteral("Kopieren"), this, [this] { copySelection(); })
+      ->setShortcut(QKeySequence::Copy);
   if (options_.editing) {
     QAction* paste =
-        menu->addAction(QStringLiteral("Einfügen\tStrg+V"), this, [this] { pasteClipboard(); });
+        menu->addAction(QStringLiteral("Einfügen"), this, [this] { pasteClipboard(); });
+    paste->setShortcut(QKeySequence::Paste);
     paste->setEnabled(!editing_ && !QGuiApplication::clipboard()->text().isEmpty());
   }
   if (menuExtension_) {
@@ -142,7 +147,29 @@ void StringGrid::contextMenuEvent(QContextMenuEvent* e) {
     }
   }
   menu->popup(pos);
+  // Opened by a key, the menu starts on its first entry that can be chosen, so that a screen
+  // reader reads it at once; opened by the mouse, nothing is chosen until the pointer moves.
+  if (e->reason() == QContextMenuEvent::Keyboard) {
+    const QList<QAction*> entries = menu->actions();
+    const auto first = std::find_if(entries.begin(), entries.end(), [](const QAction* a) {
+      return !a->isSeparator() && a->isEnabled() && a->isVisible();
+    });
+    if (first != entries.end()) {
+      menu->setActiveAction(*first);
+    }
+  }
   e->accept();
+}
+
+void StringGrid::openMenuAtCurrentCell() {
+  // A menu already open takes the key itself.
+  if (QApplication::activePopupWidget() != nullptr) {
+    return;
+  }
+  const QRect cell = cellRect(current_.col, current_.row);
+  const QPoint pos = cell.isEmpty() ? viewport()->rect().center() : cell.center();
+  QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, pos, viewport()->mapToGlobal(pos));
+  contextMenuEvent(&menuEvent);
 }
 
 }  // namespace gauss

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "tests/window/grid_fixture.h"
+#include "window/locale_settings.h"
 #include "window/main_window.h"
 #include "window/string_grid.h"
 
@@ -55,6 +56,8 @@ class SystemFilesWindowTest : public QObject, gauss::testing::MainWindowRig {
   QString path(const char* name) const { return folder.filePath(QLatin1String(name)); }
 
  private slots:
+  // The menu's keys in the program's words, as it shows them ("Strg+S").
+  void initTestCase() { QVERIFY(installQtTranslations(*qApp)); }
   void init() {
     open();
     questions.clear();
@@ -129,7 +132,8 @@ class SystemFilesWindowTest : public QObject, gauss::testing::MainWindowRig {
     QStringList texts;
     for (QAction* action : menu->actions()) {
       if (action->isEnabled() && !action->isSeparator()) {
-        texts << action->text();
+        // The name, and the key as the menu's shortcut column shows it.
+        texts << action->text() + '\t' + action->shortcut().toString(QKeySequence::NativeText);
       }
     }
     QCOMPARE(texts, (QStringList{"Kopieren\tStrg+C", "Öffnen …\tStrg+O", "Speichern\tStrg+S",
