@@ -233,8 +233,11 @@ TGauss::TGauss(LocaleSettings::Source decimalPoint, QWidget* parent)
   connect(Beispiel, &QAbstractButton::clicked, this, [this] {
     dispatch([this] {
       finishEditing();
-      const TableHistory::Scope step(core_.history, "Beispiel", {&core_.FeldA, 1, 1});
-      core_.BeispielClick(Beispiel);
+      {
+        const TableHistory::Scope step(core_.history, "Beispiel", {&core_.FeldA, 1, 1});
+        core_.BeispielClick(Beispiel);
+      }
+      announcer_->announce(ExampleAnnouncement);
     });
   });
   for (StringGrid* grid : {FeldA, FeldX, FeldB}) {
@@ -242,6 +245,10 @@ TGauss::TGauss(LocaleSettings::Source decimalPoint, QWidget* parent)
   }
   FeldA->setHistory(&core_.history);
   FeldB->setHistory(&core_.history);
+  for (StringGrid* grid : {FeldA, FeldB}) {
+    connect(grid, &StringGrid::pasted, this,
+            [this](std::int64_t rows) { announcer_->announce(pastedAnnouncement(rows)); });
+  }
   FeldA->setKeyPressHandler(
       [this](char32_t& key) { dispatch([&] { core_.FeldAKeyPress(FeldA, key); }); });
 
@@ -307,6 +314,8 @@ void TGauss::solve() {
     work.join();
     core_.endSolve(job);
     announceSolution();
+  } else if (end == LongOperationEnd::Cancelled) {
+    announcer_->announce(SolveCancelledAnnouncement);
   }
   // Cancelled, or the program is ending: FeldX stays as it is, and no error is shown.
 }
@@ -348,6 +357,10 @@ void TGauss::replay(bool undoing) {
   StringGrid* grid = step->place().table == &core_.FeldB ? FeldB : FeldA;
   grid->setCurrentCell(step->place().col, step->place().row);
   grid->setFocus(Qt::OtherFocusReason);
+  // Said also when the cell was the current one already, which moves no focus and so is not
+  // read again.
+  announcer_->announce(
+      replayAnnouncement(undoing, step->name(), step->place().row, step->place().col));
 }
 
 void TGauss::announceSolution() {

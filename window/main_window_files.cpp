@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "solving/system_file.h"
+#include "window/announcer.h"
 #include "window/error_display.h"
 #include "window/long_operation.h"
 #include "window/main_window.h"
@@ -182,6 +183,7 @@ void TGauss::saveTo(const QString& path) {
                       [&] { return written.valid() ? 900 : writer.perMille() * 9 / 10; });
   if (end == LongOperationEnd::Finished) {
     currentFile_ = absolute;
+    announcer_->announce(savedAnnouncement(absolute));
   }
 }
 

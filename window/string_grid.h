@@ -140,6 +140,8 @@ class StringGrid : public QAbstractScrollArea {
   void cellsChanged(const gauss::CellRange& cells);
   // The table's counts or header flags changed.
   void countsChanged();
+  // A paste wrote `rows` rows (by key, menu or an open editor's block paste).
+  void pasted(std::int64_t rows);
 
  private:
   enum class EditorStart { SelectAll, CaretAtEnd };

@@ -72,7 +72,7 @@ bool StringGrid::pasteClipboard() {
   if (text.isEmpty()) {
     return false;
   }
-  bool pasted = false;
+  std::optional<CellRange> written;
   dispatch([&] {
     // One paste of any size is one step of undo, even one that ends in an error.
     std::optional<TableHistory::Scope> step;
@@ -89,7 +89,7 @@ bool StringGrid::pasteClipboard() {
       out.append(utf8.constData(), static_cast<std::size_t>(utf8.size()));
     };
     if (pastesInsideKeyPress(text.size())) {
-      pasted = pasteBlock(table_, current_.col, current_.row, utf16, encode).has_value();
+      written = pasteBlock(table_, current_.col, current_.row, utf16, encode);
       return;
     }
     const Cell at = current_;
@@ -107,9 +107,14 @@ bool StringGrid::pasteClipboard() {
     };
     runInTimeSlices(window(), QStringLiteral("Zellen einfügen"),
                     QStringLiteral("Zellen werden eingefügt …"), advance, perMille);
-    pasted = paster && paster->written().has_value();
+    if (paster) {
+      written = paster->written();
+    }
   });
-  return pasted;
+  if (written) {
+    emit pasted(std::int64_t{written->row1} - written->row0 + 1);
+  }
+  return written.has_value();
 }
 
 // --- context menu ----------------------------------------------------------------------

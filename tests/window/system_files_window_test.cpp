@@ -16,6 +16,7 @@
 #include <string>
 
 #include "tests/window/grid_fixture.h"
+#include "window/announcer.h"
 #include "window/locale_settings.h"
 #include "window/main_window.h"
 #include "window/string_grid.h"
@@ -72,9 +73,14 @@ class SystemFilesWindowTest : public QObject, gauss::testing::MainWindowRig {
     QTest::mouseClick(control<QPushButton>("Beispiel"), Qt::LeftButton);
     answer = path("example.csv");
     grid("FeldA")->setFocus();
+    QSignalSpy said(control<Announcer>("Announcer"), &Announcer::announced);
     press(Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(questions, QList<TGauss::FileQuestion>{TGauss::FileQuestion::Save});
     QCOMPARE(contents(answer), QByteArray("1;2;5;4\n3;1;4;11\n-2;5;9;-7\n"));
+    // Said once, by the file's name; the focus stays.
+    QCOMPARE(said.size(), 1);
+    QCOMPARE(said[0][0].toString(), QStringLiteral("Gespeichert: example.csv"));
+    QVERIFY(grid("FeldA")->hasFocus());
 
     // Typed text is saved as it stands, also while its editor is open.
     clickCell("FeldB", 1, 1);
@@ -88,6 +94,7 @@ class SystemFilesWindowTest : public QObject, gauss::testing::MainWindowRig {
     press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(questions.size(), 2);
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"example.csv"});
+    QCOMPARE(said.size(), 2);
   }
 
   void openSetsNAndIsOneStepOfUndo() {

@@ -162,6 +162,8 @@ class WindowKeysTest : public QObject, gauss::testing::MainWindowRig {
     QSignalSpy said(announcer, &Announcer::announced);
     QTest::mouseClick(named("Beispiel"), Qt::LeftButton);
     QVERIFY(focusIn(named("Beispiel")));
+    QCOMPARE(said.size(), 1);
+    QCOMPARE(said.takeFirst()[0].toString(), QStringLiteral("Beispiel geladen"));
     press(Qt::Key_Return, Qt::ControlModifier);
     QTRY_COMPARE(said.size(), 1);
     QCOMPARE(said[0][0].toString(), QStringLiteral("X1 3, X2 -2, X3 1"));
