@@ -216,6 +216,16 @@ TGauss::TGauss(LocaleSettings::Source decimalPoint, QWidget* parent)
   // Not the hint again (Qt would take the tooltip): what the button does and its key.
   Rechne->setAccessibleDescription(
       QStringLiteral("Berechnet die Lösung x und schreibt sie in die Tabelle; Taste Strg+Eingabe"));
+  // Each table's keys, read after its name: the keys are not discoverable otherwise.
+  FeldA->setAccessibleDescription(QStringLiteral(
+      "Tab und Umschalt+Tab: nächste und vorige Zelle; F2: Zelle bearbeiten; Strg+Tab: nächstes "
+      "Bedienelement; Strg+Eingabe: lösen; Strg+Z: rückgängig; F1: Hilfe"));
+  FeldX->setAccessibleDescription(QStringLiteral(
+      "Nur lesen. Tab oder Strg+Tab: nächstes Bedienelement; Strg+C: kopieren; Strg+Eingabe: "
+      "lösen; Strg+Z: rückgängig in den Koeffizienten; F1: Hilfe"));
+  FeldB->setAccessibleDescription(QStringLiteral(
+      "Pfeil ab und auf: nächste und vorige Zeile; F2: Zelle bearbeiten; Tab oder Strg+Tab: "
+      "nächstes Bedienelement; Strg+Eingabe: lösen; Strg+Z: rückgängig; F1: Hilfe"));
   LabelMal->setAccessibleName(QStringLiteral("mal"));
   Label1->setAccessibleName(QStringLiteral("gleich"));
 

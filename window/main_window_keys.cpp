@@ -12,11 +12,14 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
+#include <QMessageBox>
+#include <QScreen>
 #include <functional>
 #include <iterator>
 #include <utility>
 
 #include "window/error_display.h"
+#include "window/frame_extents.h"
 #include "window/main_window.h"
 #include "window/speed_button.h"
 #include "window/string_grid.h"
@@ -40,6 +43,28 @@ constexpr WindowCommand Commands[] = {
     {Qt::CTRL | Qt::Key_S, &TGauss::save},
     {Qt::CTRL | Qt::SHIFT | Qt::Key_S, &TGauss::saveAs},
 };
+
+// Short enough to be read out whole as the box opens; every line a key and what it does, then
+// the job step by step as a user without the mouse does it.
+const QString HelpText = QStringLiteral(
+    "Tasten:\n"
+    "Tab, Umschalt+Tab: nächste, vorige Zelle der Koeffizienten\n"
+    "Strg+Tab, Strg+Umschalt+Tab: nächstes, voriges Bedienelement\n"
+    "F2: Zelle bearbeiten, Eingabe: fertig\n"
+    "Strg+Eingabe: Gleichungssystem lösen\n"
+    "Strg+Z, Strg+Y: rückgängig, wiederholen\n"
+    "Strg+C, Strg+X, Strg+V: kopieren, ausschneiden, einfügen\n"
+    "Umschalt+F10 oder Menütaste: Kontextmenü\n"
+    "Strg+O, Strg+S, Strg+Umschalt+S: öffnen, speichern, speichern unter\n"
+    "\n"
+    "So lösen Sie ein Gleichungssystem:\n"
+    "1. Strg+Tab zu „Anzahl der Gleichungen“ und die Anzahl eingeben.\n"
+    "2. Strg+Umschalt+Tab zu den Koeffizienten A, sie Zeile für Zeile eingeben, Tab zur "
+    "nächsten Zelle.\n"
+    "3. Strg+Tab bis zur rechten Seite b, die Werte eingeben, Pfeil ab zur nächsten Zeile.\n"
+    "4. Strg+Eingabe: die Lösung x wird vorgelesen.\n"
+    "\n"
+    "Escape schließt diese Hilfe.");
 
 // A key of the whole window: active while the window is, whichever of its controls has the
 // focus; a cell editor or the selector's text does not take it for itself.
@@ -106,8 +131,23 @@ void TGauss::bindKeys() {
   // order.
   connect(addWindowKey(this, QStringLiteral("NextControl"), QKeySequence(Qt::CTRL | Qt::Key_Tab)),
           &QAction::triggered, this, [this] { focusNeighbour(false); });
+  connect(addWindowKey(this, QStringLiteral("Help"), QKeySequence(Qt::Key_F1)), &QAction::triggered,
+          this, [this] { showHelp(); });
+
   // Ctrl+Shift+Tab is no shortcut: it is taken before any control sees it (PreviousControlKey).
   qApp->installEventFilter(new PreviousControlKey(this, [this] { focusNeighbour(true); }));
+}
+
+void TGauss::showHelp() {
+  QMessageBox box(QMessageBox::Information, QStringLiteral("Hilfe"), HelpText, QMessageBox::Close,
+                  this);
+  box.setObjectName(QStringLiteral("Help"));
+  box.setTextFormat(Qt::PlainText);
+  box.setFont(QApplication::font("QMessageBox"));
+  if (QScreen* shown = screen()) {
+    centreByFrameOnShow(box, shown->availableGeometry());
+  }
+  runModalLoop([&box] { box.exec(); });
 }
 
 void TGauss::focusNeighbour(bool backwards) {

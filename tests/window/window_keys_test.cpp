@@ -16,6 +16,7 @@
 #include "window/string_grid.h"
 
 using namespace gauss;
+using gauss::testing::ModalWatcher;
 using gauss::testing::press;
 using gauss::testing::SeenModal;
 using gauss::testing::type;
@@ -155,6 +156,51 @@ class WindowKeysTest : public QObject, gauss::testing::MainWindowRig {
     const QString description = rechne->text(QAccessible::Description);
     QVERIFY2(description != rechne->text(QAccessible::Name), qPrintable(description));
     QVERIFY2(description.contains(QStringLiteral("Strg+Eingabe")), qPrintable(description));
+  }
+
+  // The keys are discoverable: each table names its own in its description, and F1 opens the
+  // help from wherever the focus is, an open cell editor too; Escape closes it and the focus is
+  // back, the editor still open.
+  void eachTableNamesItsKeys_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("keys");
+    QTest::newRow("FeldA") << "FeldA"
+                           << QStringList{"Tab", "Strg+Tab", "Strg+Eingabe", "F2", "Strg+Z", "F1"};
+    QTest::newRow("FeldX") << "FeldX" << QStringList{"Tab", "Strg+Tab", "Strg+Eingabe", "F1"};
+    QTest::newRow("FeldB") << "FeldB"
+                           << QStringList{"Tab", "Strg+Tab", "Strg+Eingabe", "F2", "Strg+Z", "F1"};
+  }
+  void eachTableNamesItsKeys() {
+    QFETCH(QString, name);
+    QFETCH(QStringList, keys);
+    const QString description =
+        QAccessible::queryAccessibleInterface(named(name.toLatin1().constData()))
+            ->text(QAccessible::Description);
+    for (const QString& key : keys) {
+      QVERIFY2(description.contains(key), qPrintable(description));
+    }
+  }
+
+  void f1OpensTheHelpAndEscapeClosesIt() {
+    ModalWatcher watcher([](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); });
+    clickCell("FeldA", 2, 2);
+    type(QStringLiteral("4"));
+    QVERIFY(grid("FeldA")->isEditing());
+    press(Qt::Key_F1);
+    QTRY_COMPARE(watcher.seen().size(), 1);
+    const SeenModal help = watcher.take()[0];
+    QCOMPARE(help.objectName, QStringLiteral("Help"));
+    QCOMPARE(help.caption, QStringLiteral("Hilfe"));
+    QVERIFY(!help.stayedOpen);
+    QCOMPARE(help.textFormat, Qt::PlainText);
+    for (const char* part : {"Strg+Tab", "Strg+Umschalt+Tab", "F2", "Strg+Eingabe", "Strg+Z",
+                             "Umschalt+F10", "Anzahl der Gleichungen", "1.", "4.", "Escape"}) {
+      QVERIFY2(help.text.contains(QString::fromUtf8(part)), part);
+    }
+    reactivate();
+    QVERIFY(grid("FeldA")->isEditing());
+    QVERIFY(focusIn(grid("FeldA")));
+    QCOMPARE(table("FeldA").cell(2, 2), "4");
   }
 
   void solveIsAnnouncedWithoutMovingTheFocus() {
