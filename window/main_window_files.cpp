@@ -21,6 +21,7 @@
 #include "solving/system_file.h"
 #include "window/announcer.h"
 #include "window/error_display.h"
+#include "window/file_dialog.h"
 #include "window/long_operation.h"
 #include "window/main_window.h"
 #include "window/string_grid.h"
@@ -54,12 +55,10 @@ QString TGauss::askForFile(FileQuestion question, const QString& suggestion) {
     return chooseFile_(question, suggestion);
   }
   const bool saving = question == FileQuestion::Save;
-  QFileDialog dialog(this,
-                     saving ? QStringLiteral("Gleichungssystem speichern")
-                            : QStringLiteral("Gleichungssystem öffnen"),
-                     suggestion);
-  dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog.setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  SystemFileDialog dialog(this,
+                          saving ? QStringLiteral("Gleichungssystem speichern")
+                                 : QStringLiteral("Gleichungssystem öffnen"),
+                          suggestion, saving ? SystemFileDialog::Save : SystemFileDialog::Open);
   dialog.setNameFilters({QStringLiteral("Gleichungssysteme (*.csv *.tsv *.txt)"),
                          QStringLiteral("Alle Dateien (*)")});
   if (saving) {

@@ -13,13 +13,11 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMessageBox>
-#include <QScreen>
 #include <functional>
 #include <iterator>
 #include <utility>
 
 #include "window/error_display.h"
-#include "window/frame_extents.h"
 #include "window/main_window.h"
 #include "window/speed_button.h"
 #include "window/string_grid.h"
@@ -142,12 +140,7 @@ void TGauss::showHelp() {
   QMessageBox box(QMessageBox::Information, QStringLiteral("Hilfe"), HelpText, QMessageBox::Close,
                   this);
   box.setObjectName(QStringLiteral("Help"));
-  box.setTextFormat(Qt::PlainText);
-  box.setFont(QApplication::font("QMessageBox"));
-  if (QScreen* shown = screen()) {
-    centreByFrameOnShow(box, shown->availableGeometry());
-  }
-  runModalLoop([&box] { box.exec(); });
+  runMessageBox(box);
 }
 
 void TGauss::focusNeighbour(bool backwards) {
