@@ -8,9 +8,9 @@
 //
 // It uses the window manager's _NET_REQUEST_FRAME_EXTENTS: the manager answers by setting
 // _NET_FRAME_EXTENTS on the still unmapped window. The window's native window is created for
-// the request (QWidget::winId()). The answer is in the screen's device pixels: the manager
-// knows nothing of Qt's scale factor, so at scale 2 openbox's 20-pixel title bar is 10 of the
-// window's logical pixels.
+// the request, without native windows for its siblings. The answer is in the screen's device
+// pixels: the manager knows nothing of Qt's scale factor, so at scale 2 openbox's 20-pixel title
+// bar is 10 of the window's logical pixels.
 //
 //   centreByFrame(window, QRect(0, 0, 1280, 1024), QMarginsF(1, 20, 1, 1))
 //     -> a 799 x 341 window's client area at (240, 351), its 801 x 362 frame at (239, 331)
