@@ -106,7 +106,7 @@ class TGauss : public QWidget {
   // Ctrl+Tab: the focus to the next (previous) control in tab order, from wherever it is; out
   // of a grid its cell editor is closed first, as leaving the grid by the mouse does.
   void focusNeighbour(bool backwards);
-  // F1: the help in a message box, whose text a screen reader reads as it opens; Escape or
+  // F1: the help in a dialog of short lines, which a screen reader reads as it opens; Escape or
   // "Schließen" closes it, and the focus is back where it was.
   void showHelp();
 

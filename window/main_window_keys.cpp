@@ -9,15 +9,20 @@
 //   the window, errors shown by dispatch()).
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
 #include <functional>
 #include <iterator>
 #include <utility>
 
 #include "window/error_display.h"
+#include "window/frame_extents.h"
 #include "window/main_window.h"
 #include "window/speed_button.h"
 #include "window/string_grid.h"
@@ -137,10 +142,29 @@ void TGauss::bindKeys() {
 }
 
 void TGauss::showHelp() {
-  QMessageBox box(QMessageBox::Information, QStringLiteral("Hilfe"), HelpText, QMessageBox::Close,
-                  this);
-  box.setObjectName(QStringLiteral("Help"));
-  runMessageBox(box);
+  // A dialog of lines, not a message box: a screen reader reads a message box's text only when
+  // it is one line, but reads every label of a dialog as it opens.
+  QDialog help(this, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  help.setObjectName(QStringLiteral("Help"));
+  help.setWindowTitle(QStringLiteral("Hilfe"));
+  help.setFont(QApplication::font("QMessageBox"));
+  auto* layout = new QVBoxLayout(&help);
+  for (const QString& line : HelpText.split(QLatin1Char('\n'))) {
+    auto* label = new QLabel(line, &help);
+    label->setTextFormat(Qt::PlainText);
+    layout->addWidget(label);
+  }
+  auto* close = new QPushButton(QStringLiteral("Schließen"), &help);
+  close->setObjectName(QStringLiteral("HelpClose"));
+  close->setDefault(true);
+  connect(close, &QPushButton::clicked, &help, &QDialog::reject);
+  layout->addWidget(close, 0, Qt::AlignHCenter);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  if (QScreen* shown = screen()) {
+    centreByFrameOnShow(help, shown->availableGeometry());
+  }
+  runModalLoop([&help] { help.exec(); });
 }
 
 void TGauss::focusNeighbour(bool backwards) {

@@ -192,10 +192,16 @@ class WindowKeysTest : public QObject, gauss::testing::MainWindowRig {
     QCOMPARE(help.objectName, QStringLiteral("Help"));
     QCOMPARE(help.caption, QStringLiteral("Hilfe"));
     QVERIFY(!help.stayedOpen);
-    QCOMPARE(help.textFormat, Qt::PlainText);
+    QCOMPARE(help.buttons, QStringList{QStringLiteral("Schließen")});
+    // Lines, each a label of its own: a reader reads each label, but a message box's text only
+    // when it is one line.
+    const QString text = help.labels.join('\n');
+    for (const QString& line : help.labels) {
+      QVERIFY2(!line.contains('\n'), qPrintable(line));
+    }
     for (const char* part : {"Strg+Tab", "Strg+Umschalt+Tab", "F2", "Strg+Eingabe", "Strg+Z",
                              "Umschalt+F10", "Anzahl der Gleichungen", "1.", "4.", "Escape"}) {
-      QVERIFY2(help.text.contains(QString::fromUtf8(part)), part);
+      QVERIFY2(text.contains(QString::fromUtf8(part)), part);
     }
     reactivate();
     QVERIFY(grid("FeldA")->isEditing());
