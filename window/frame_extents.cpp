@@ -212,4 +212,14 @@ void markModalForWindowManager(QWidget& window) {
   xcb_flush(connection);
 }
 
+bool hasX11InputFocus(const QWidget& window) {
+  xcb_connection_t* connection = x11Connection();
+  if (connection == nullptr || window.internalWinId() == 0) {
+    return false;
+  }
+  const auto reply =
+      owned(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+  return reply && reply->focus == static_cast<xcb_window_t>(window.internalWinId());
+}
+
 }  // namespace gauss

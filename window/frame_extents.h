@@ -50,4 +50,8 @@ void centreByFrameOnShow(QWidget& window, const QRect& area);
 // refuse the close command of that window. Nothing where the program does not run on X11.
 void markModalForWindowManager(QWidget& window);
 
+// Whether the X server gives the keyboard to top-level `window` (its own X window holds the input
+// focus). False where the program does not run on X11, and for a window not yet made.
+bool hasX11InputFocus(const QWidget& window);
+
 }  // namespace gauss

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "solving/system_file.h"
+#include "window/accessibility.h"
 #include "window/announcer.h"
 #include "window/error_display.h"
 #include "window/file_dialog.h"
@@ -71,6 +72,7 @@ QString TGauss::askForFile(FileQuestion question, const QString& suggestion) {
   // control, is active again afterwards, whatever the window manager does.
   int accepted = 0;
   runModalLoop([&] { accepted = dialog.exec(); });
+  reannounceActiveWindow(*this);
   if (accepted != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
     return {};
   }
