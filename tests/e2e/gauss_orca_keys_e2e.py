@@ -20,11 +20,9 @@ display and buses). The program's home folder holds system.csv (the example) and
 Exit status 0 on success, 1 on a failed check, 77 (skipped) when a tool is missing.
 """
 import os
-import shutil
 import sys
 
-from orca_session import OrcaSession, missing
-from xvfb_session import SKIP, verdict
+from gauss_orca_e2e import run_cases
 
 # Generous waits for what the program and Orca must do: a loaded machine runs many tests.
 WAIT = 20
@@ -170,33 +168,8 @@ CASES = {"keys": case_keys, "open": case_open, "editor": case_editor, "menu": ca
 
 
 def main():
-    if len(sys.argv) < 3:
-        print(__doc__)
-        return 2
-    program, workdir = sys.argv[1], sys.argv[2]
-    names = sys.argv[3:] or list(CASES)
-    tool = missing()
-    if tool:
-        print(f"SKIP: {tool} is not installed")
-        return SKIP
-    shutil.rmtree(workdir, ignore_errors=True)
-    os.makedirs(workdir)
-    write_files(workdir)
-    failures = []
     # One processor: the long solve lasts until Escape reaches it.
-    with OrcaSession(program, workdir, processors=1) as orca:
-        print(f"start: {orca.spoken()!r}")
-        for name in names:
-            print(f"== {name}")
-            try:
-                CASES[name](orca, failures)
-            except AssertionError as e:
-                failures.append(f"{name}: {e}")
-                break
-            if not orca.running():
-                failures.append(f"{name}: Orca or the program ended")
-                break
-    return verdict(failures)
+    return run_cases(__doc__, CASES, list(CASES), prepare=write_files, processors=1)
 
 
 if __name__ == "__main__":
