@@ -8,10 +8,12 @@ display and buses). The program's home folder holds system.csv (the example) and
              table's description names its keys; F1 reads the help, Escape closes it
   open       Ctrl+O, the name typed, Return: the table is heard, and where-am-I finds it
   editor     a cell's text read whole as its editor opens (F2): „-3x“, not „-3“
-  menu       Shift+F10 reads the first entry at once, named without its key; from an open editor
-             too, the table's menu
-  undo       Ctrl+Z after typing into the current cell: „Rückgängig: Eingabe, Zeile …“
+  menu       Shift+F10 and the Menu key read the first entry at once, named without its key; from
+             an open editor too, the table's menu
+  undo       Ctrl+Z after typing into the current cell: „Rückgängig: Eingabe, Zeile …“; redone
+             by Ctrl+Y and Ctrl+Shift+Z
   notices    „Beispiel geladen“, „Eingefügt: 1 Zeile“, „Gespeichert: system.csv“
+  more       Tab and Shift+Tab among the cells, Ctrl+X taken back, Ctrl+Enter on the keypad
   questions  the replace question and the missing file are read with their text
   cancel     Escape during a long solve: „Lösen abgebrochen“, once
 
@@ -104,10 +106,11 @@ def case_editor(orca, failures):
 
 
 def case_menu(orca, failures):
-    said = step(orca, ("shift+F10",), expect="Ausschneiden", what="the menu's first entry")
-    check(failures, not any("\\t" in u or "\t" in u for u in said),
-          f"an entry was read with its tab: {said}")
-    step(orca, ("Escape",))
+    for key in ("shift+F10", "Menu"):
+        said = step(orca, (key,), expect="Ausschneiden", what=f"the menu's first entry by {key}")
+        check(failures, not any("\\t" in u or "\t" in u for u in said),
+              f"an entry was read with its tab: {said}")
+        step(orca, ("Escape",))
     # In an open editor: the table's menu for the edited cell, its first enabled entry.
     step(orca, (), text="5")
     said = step(orca, ("shift+F10",), expect="Kopieren", what="the table's menu from the editor")
@@ -121,6 +124,11 @@ def case_undo(orca, failures):
     said = step(orca, ("ctrl+z",), expect="Rückgängig", what="the undo")
     check(failures, any("Rückgängig: Eingabe, Zeile" in u for u in said),
           f"the undo was not said with its step and cell: {said}")
+    # Redone by either key.
+    for keys in (("ctrl+y",), ("ctrl+z", "ctrl+shift+z")):
+        said = step(orca, keys, expect="Wiederholen", what=f"the redo by {keys[-1]}")
+        check(failures, any("Wiederholen: Eingabe, Zeile" in u for u in said),
+              f"the redo by {keys[-1]} was not said with its step and cell: {said}")
 
 
 def case_notices(orca, failures):
@@ -135,6 +143,19 @@ def case_notices(orca, failures):
     check(failures, sum("Beispiel geladen" in u for u in said) == 1,
           f"„Beispiel geladen“ not said once: {said}")
     step(orca, ("ctrl+Tab",), expect="Koeffizienten A", what="FeldA again")
+
+
+def case_more(orca, failures):
+    """The README's other keys on the example: Tab and Shift+Tab among the cells, Ctrl+X (taken
+    back by Ctrl+Z), Ctrl+Enter on the keypad."""
+    step(orca, ("Tab",), expect="2", what="the next cell by Tab")
+    step(orca, ("shift+Tab",), expect="1", what="the previous cell by Shift+Tab")
+    step(orca, ("ctrl+x",))
+    said = step(orca, ("ctrl+z",), expect="Rückgängig", what="the cut taken back")
+    check(failures, any("Rückgängig: Ausschneiden, Zeile 1, Spalte 1" in u for u in said),
+          f"the cut's undo: {said}")
+    said = step(orca, ("ctrl+KP_Enter",), expect="X1", what="the solution by Ctrl+Enter")
+    check(failures, any("X1 3, X2 -2, X3 1" in u for u in said), f"the solution: {said}")
 
 
 def case_questions(orca, failures):
@@ -163,7 +184,8 @@ def case_cancel(orca, failures):
 
 
 CASES = {"keys": case_keys, "open": case_open, "editor": case_editor, "menu": case_menu,
-         "undo": case_undo, "notices": case_notices, "questions": case_questions,
+         "undo": case_undo, "notices": case_notices, "more": case_more,
+         "questions": case_questions,
          "cancel": case_cancel}
 
 

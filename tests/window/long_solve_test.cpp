@@ -178,12 +178,17 @@ class LongSolveTest : public QObject, gauss::testing::MainWindowRig {
     poll.setInterval(20);
     QElapsedTimer clock;
     qint64 shownAfter = -1;
-    qint64 pressedAt = -1;
     // An editor open on FeldA [1, 1]: the click on Rechne leaves it open.
     StringGrid* feldA = grid("FeldA");
     feldA->setFocus();
     QTest::keyClick(feldA, Qt::Key_F2);
     QVERIFY(feldA->cellEditor() != nullptr);
+    int clicks = 0;
+    QObject counting;  // the counting ends with the test
+    for (const char* name : {"Rechne", "Beispiel"}) {
+      connect(control<QAbstractButton>(name), &QAbstractButton::clicked, &counting,
+              [&] { ++clicks; });
+    }
     connect(&poll, &QTimer::timeout, this, [&] {
       auto* dialog = window->findChild<QWidget*>(QStringLiteral("LongOperationDialog"));
       if (dialog == nullptr || !dialog->isVisible()) {
@@ -210,10 +215,11 @@ class LongSolveTest : public QObject, gauss::testing::MainWindowRig {
         QAccessible::queryAccessibleInterface(control<QWidget>("SpinEditN"))
             ->valueInterface()
             ->setCurrentValue(4);
-        pressedAt = clock.elapsed();
         return;
       }
-      if (clock.elapsed() - pressedAt < 300) {
+      // Cancelled once both presses have become clicks (refused), not after a fixed time that
+      // a fast solve may outrun.
+      if (clicks < 2) {
         return;
       }
       auto* cancel = dialog->findChild<QPushButton*>(QStringLiteral("LongOperationCancel"));
