@@ -1,21 +1,27 @@
 // The program: installs the floating-point environment, creates the one window Gauss (whose
 // create event sizes the tables for five equations), shows it centred and runs the event loop
 // until it is closed. A file named on the command line (gauss FILE, as the desktop starts it
-// for a file) is opened once the window is shown.
+// for a file) is opened once the window is shown; --help, --version and a misused command line
+// (app/command_line.h) end the program before any window exists.
 #include <QApplication>
-#include <QFile>
 #include <QString>
 #include <QTimer>
+#include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "solving/number_text.h"
 #include "window/error_display.h"
 #include "window/locale_settings.h"
 #include "window/main_window.h"
+#include "window/paint_threads.h"
 #include "window/pictures.h"
 #include "window/termination.h"
 
@@ -83,18 +89,35 @@ void releaseStartUpMessages() {
   heldMessages.clear();
 }
 
-// The file to open: the first argument that is no option. Options (they begin with "-") have
-// no meaning and are passed over, as before; after "--" every argument is a file name.
-const char* fileArgument(int argc, char* argv[]) {
-  bool options = true;
-  for (int i = 1; i < argc; ++i) {
-    if (options && std::strcmp(argv[i], "--") == 0) {
-      options = false;
-    } else if (!options || argv[i][0] != '-' || argv[i][1] == '\0') {
-      return argv[i];
+// --help, --version and a misused command line end the program here, before Qt is started,
+// so they need no display; otherwise the file to open, if one is named.
+std::optional<std::string> readCommandLine(int argc, char* argv[]) {
+  const gauss::CommandLine line = gauss::parseCommandLine(
+      std::span<const char* const>(argv, static_cast<std::size_t>(argc)).subspan(argc > 0 ? 1 : 0));
+  switch (line.action) {
+    case gauss::CommandLine::Action::Run:
+      return line.file;
+    case gauss::CommandLine::Action::Misuse:
+      std::fprintf(stderr, "%s: %s\n\n%s", programName, line.error.c_str(),
+                   gauss::usageText(programName).c_str());
+      std::exit(gauss::ExitMisuse);
+    case gauss::CommandLine::Action::Help:
+    case gauss::CommandLine::Action::Version: {
+      const std::string text = line.action == gauss::CommandLine::Action::Help
+                                   ? gauss::usageText(programName)
+                                   : gauss::versionText();
+      // A full disk or a closed pipe must not pass for a printed text.
+      if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        const int error = errno;
+        // The C library's words for the fault in the user's language, where it has them.
+        std::setlocale(LC_MESSAGES, "");
+        std::fprintf(stderr, "%s: Schreibfehler: %s\n", programName, std::strerror(error));
+        std::exit(1);
+      }
+      std::exit(0);
     }
   }
-  return nullptr;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -103,12 +126,22 @@ int main(int argc, char* argv[]) {
   // Before anything computes: every number of the solve command is an x87 extended real.
   gauss::installFloatingPointEnvironment();
 
-  // Qt sees the program's name only: its own options (-style, -reverse, -platform ...) would
-  // otherwise change the window from the command line.
-  int qtArgc = argc > 0 ? 1 : 0;
   if (argc > 0) {
     const char* slash = std::strrchr(argv[0], '/');
     programName = slash != nullptr ? slash + 1 : argv[0];
+  }
+  const std::optional<std::string> file = readCommandLine(argc, argv);
+
+  // Qt sees the program's name only: its own options (-style, -reverse, -platform ...) would
+  // otherwise change the window from the command line.
+  int qtArgc = argc > 0 ? 1 : 0;
+  if (!gauss::keepPaintingThread()) {
+    std::fputs((std::string(programName) +
+                ": Das System gibt keinen Thread her (die Grenze der Prozesse, ulimit -u, ist "
+                "erreicht); ohne ihn lässt sich das Fenster nicht zeichnen.\n")
+                   .c_str(),
+               stderr);
+    return 1;
   }
   qtMessageHandler = qInstallMessageHandler(holdStartUpMessage);
   QApplication app(qtArgc, argv);
@@ -126,10 +159,11 @@ int main(int argc, char* argv[]) {
   gauss::closeMainWindowOnTermination(&Gauss);
   gauss::endProcessAfterTerminationGrace();
   Gauss.showCentred();
-  if (const char* file = fileArgument(argc, argv)) {
+  if (file) {
     // From the event loop, as any event: an error is shown once the window is up, and start-up
     // goes on with the tables as they were.
-    const QString path = QFile::decodeName(file);
+    // The name's bytes as they are: a name that is no UTF-8 is still the file's.
+    const std::string path = *file;
     QTimer::singleShot(0, &Gauss,
                        [&Gauss, path] { gauss::dispatch([&] { Gauss.openFile(path); }); });
   }

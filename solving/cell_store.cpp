@@ -24,6 +24,13 @@ CellText CellText::copy() const {
   return t;
 }
 
+std::string CellText::take() {
+  if (isLong()) {
+    return std::move(*longText());
+  }
+  return std::string(view());
+}
+
 void CellText::release() noexcept {
   if (isLong()) {
     delete longText();
@@ -60,6 +67,10 @@ void CellStore::Run::release(std::size_t from, std::size_t to) noexcept {
   for (std::size_t i = from; i < to; ++i) {
     texts_[i].release();
   }
+}
+
+std::string CellStore::Run::takeText(std::size_t i) {
+  return texts_[i].take();
 }
 
 void CellStore::Run::set(std::size_t i, std::string&& text) {
@@ -166,18 +177,32 @@ std::string CellStore::exchange(std::int32_t col, std::int32_t row, std::string&
     Run& run = last->second;
     if (k - last->first == run.size() - 1) {
       const std::size_t i = run.size() - 1;
-      std::string old(run.view(i));
-      changed = old != text;
+      changed = run.view(i) != text;
+      if (!changed) {
+        return std::move(text);
+      }
+      std::string old = run.takeText(i);
       if (text.empty()) {
         eraseAt(last, i);
-      } else if (changed) {
+      } else {
         run.set(i, std::move(text));
       }
       return old;
     }
   }
-  std::string old(find(col, row));
-  changed = assign(col, row, std::move(text));
+  const auto it = chunks_.upper_bound(k);
+  if (it == chunks_.begin() || k - std::prev(it)->first >= std::prev(it)->second.size()) {
+    changed = assign(col, row, std::move(text));
+    return {};
+  }
+  Run& run = std::prev(it)->second;
+  const auto i = static_cast<std::size_t>(k - std::prev(it)->first);
+  changed = run.view(i) != text;
+  if (!changed) {
+    return std::move(text);
+  }
+  std::string old = run.takeText(i);
+  assign(col, row, std::move(text));
   return old;
 }
 

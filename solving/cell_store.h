@@ -47,6 +47,8 @@ class CellText {
   static CellText make(std::string&& text);
   // The same text with a string of its own.
   CellText copy() const;
+  // The text, a long one moved out without a copy: the cell is written or released next.
+  std::string take();
   // Frees a long text; the value is not used again.
   void release() noexcept;
   bool isEmpty() const { return bytes_[Tag] == 0; }
@@ -119,6 +121,8 @@ class CellStore {
     std::size_t size() const { return texts_.size(); }
     bool isEmpty(std::size_t i) const { return texts_[i].isEmpty(); }
     std::string_view view(std::size_t i) const { return texts_[i].view(); }
+    // The text of cell i, moved out when long; the cell must be set or erased next.
+    std::string takeText(std::size_t i);
     // `text` into cell i; an empty one leaves the cell empty.
     void set(std::size_t i, std::string&& text);
     // `gap` empty cells, then `text`, after the last cell.

@@ -11,8 +11,12 @@
 //                         a[l][m] := a[l][m] - a[l][i] * a[i][m] for m > i;
 //
 // every product and difference a separate extended operation, rounded to nearest. eliminate()
-// computes exactly these operations on every entry, in this order per entry, and so the same
-// bits, but in panels of columns and on several cores (elimination.cpp says how).
+// computes these operations, in this order per entry, but in panels of columns and on several
+// cores (elimination.cpp says how). The outcome, b and the upper triangle with the diagonal
+// (the normalised pivot rows right of their pivot, and the pivots) get the plain order's bits.
+// Below the diagonal each column holds the same multipliers a[l][i], but not all in the plain
+// order's rows: an exchange moves the multipliers of a panel's earlier columns with their row,
+// where the plain order leaves them in place. Nothing reads them after the elimination.
 //
 //   A = [[1, 2, 5], [3, 1, 4], [-2, 5, 9]], b = [4, 11, -7]  ->  x = (3, -2, 1)
 #pragma once
@@ -48,13 +52,30 @@ enum class EliminationResult {
 // that cost more than they give. Throws OverflowError when an operation of the plain order before
 // the first failing pivot overflows the extended range, as the plain order, which tests after every
 // column, does. Every thread it computes on, the calling one included, works under the extended
-// environment (installFloatingPointEnvironment) whatever it was set to, and their sticky flags all
-// count; the caller gets its own control words and flags back. The bits of the result depend
+// environment (solving/extended.h) whatever it was set to, and their fault flags all count; the
+// caller gets its own control words and flags back. The bits of the result depend
 // neither on `workers` nor on the caller's environment.
 EliminationResult eliminate(ExtendedMatrix& a, ExtendedArray& b, std::int32_t n,
                             EliminationMonitor& monitor, int workers = allWorkers());
 // The same without a monitor: true when eliminated, false for "keine Lösung!".
 bool eliminate(ExtendedMatrix& a, ExtendedArray& b, std::int32_t n, int workers = allWorkers());
+
+// How eliminate() shares a panel's work beyond the team's size.
+struct EliminationSchedule {
+  // Below this many updates (columns right of the panel * (rows below it + its width) * its
+  // width) a panel's updates run on the calling thread alone: waking the others would cost
+  // more. 0: every panel on the whole team, as tests need it to reach the threads with small
+  // systems.
+  std::uint64_t parallelUpdates = std::uint64_t{1} << 16;
+};
+
+// The same on a team the caller owns, all of its threads whatever n (a solve's one team, which
+// converts the texts too; a test's team of an exact size), with the same results and the same
+// environment contract: each thread of the team installs the extended environment before its
+// share when it lacks it, and fault flags left on a helper by earlier work do not count.
+EliminationResult eliminate(ExtendedMatrix& a, ExtendedArray& b, std::int32_t n,
+                            EliminationMonitor& monitor, WorkerTeam& team,
+                            const EliminationSchedule& schedule = {});
 
 // The threads eliminate() starts at most for n equations: 1 up to N = 111, one more per 6
 // equations beyond, 15 at N = 190.

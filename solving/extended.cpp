@@ -2,6 +2,8 @@
 
 #include <xmmintrin.h>
 
+#include <cfenv>
+
 namespace gauss {
 
 void installFloatingPointEnvironment() {
@@ -20,6 +22,18 @@ ExtendedEnvironment::ExtendedEnvironment() {
 
 ExtendedEnvironment::~ExtendedEnvironment() {
   fesetenv(&saved_);
+}
+
+void beginExtendedShare() {
+  fpu_control_t controlWord = 0;
+  _FPU_GETCW(controlWord);
+  if ((controlWord & ~_FPU_RESERVED) !=
+          ((_FPU_EXTENDED | _FPU_RC_NEAREST | kAllMasked) & ~_FPU_RESERVED) ||
+      (_mm_getcsr() & ~0x3FU) != kSseAllMasked) {
+    installFloatingPointEnvironment();
+  } else if (std::fetestexcept(kArithmeticFault) != 0) {
+    std::feclearexcept(kArithmeticFault);
+  }
 }
 
 }  // namespace gauss

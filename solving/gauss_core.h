@@ -64,6 +64,9 @@ class GaussCore {
   void FeldAKeyPress(Sender sender, char32_t& key);
 
   std::int32_t n() const { return N; }
+  // Whether the solve command runs inside the click: a small system whose texts are short
+  // enough to convert in a few milliseconds (solving/solve.h).
+  bool solvesInsideClick() const;
   // Whether the last solve command wrote its whole solution into FeldX: false from the start of
   // a solve until it has, so also after "keine Lösung!", an error or a cancelled solve.
   bool solutionWritten() const { return solutionWritten_; }

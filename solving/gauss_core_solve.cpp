@@ -17,6 +17,11 @@ std::uint64_t GaussCore::memoryLimit() const {
   return available > room ? available - room : 0;
 }
 
+bool GaussCore::solvesInsideClick() const {
+  return gauss::solvesInsideClick(N) &&
+         systemTextBytes(FeldA, FeldB, N, SynchronousSolveTextBytes) <= SynchronousSolveTextBytes;
+}
+
 SolveJob GaussCore::beginSolve() {
   solutionWritten_ = false;
   // A second solve would resize the arrays that the first one's workers use. dispatch() lets no
@@ -76,7 +81,7 @@ void GaussCore::RechneClick(Sender /*sender*/) {
   }
   SolveJob job = beginSolve();
   EliminationMonitor monitor;
-  job.compute(monitor, workersFor(N));
+  job.compute(monitor);
   endSolve(job);
 }
 

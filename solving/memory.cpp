@@ -256,6 +256,35 @@ std::optional<std::uint64_t> roomIn(const std::string& root, const Hierarchy& hi
   return room;
 }
 
+// The address space mapped without any access in a /proc/self/maps text: what the allocator
+// reserved for each thread's heap (64 MB apiece) and grows into without asking for more, and
+// the guard pages of stacks. Counted as used, it would refuse a system of five equations under
+// ulimit -v for the reservations of Qt's threads.
+//
+//   "7f0000000000-7f0004000000 ---p 00000000 00:00 0\n" -> 67108864
+std::uint64_t reservedBytes(const std::optional<std::string>& maps) {
+  if (!maps) {
+    return 0;
+  }
+  std::uint64_t total = 0;
+  for (const std::string_view line : splitAt(*maps, '\n')) {
+    const std::size_t dash = line.find('-');
+    const std::size_t space = line.find(' ');
+    if (dash == std::string_view::npos || space == std::string_view::npos || dash > space ||
+        !line.substr(space + 1).starts_with("---")) {
+      continue;
+    }
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+    const auto first = std::from_chars(line.data(), line.data() + dash, start, 16);
+    const auto second = std::from_chars(line.data() + dash + 1, line.data() + space, end, 16);
+    if (first.ec == std::errc{} && second.ec == std::errc{} && end > start) {
+      total += end - start;
+    }
+  }
+  return total;
+}
+
 std::uint64_t pageSize() {
   const long size = sysconf(_SC_PAGESIZE);
   return size > 0 ? static_cast<std::uint64_t>(size) : 4096;
@@ -291,7 +320,9 @@ std::uint64_t availableMemoryBytes(const MemorySources& sources) {
     const std::optional<std::string> statm = readFile(under(sources.root, "/proc/self/statm"));
     const std::uint64_t pages =
         statm ? numberIn(std::string(splitAt(*statm, ' ').front())).value_or(0) : 0;
-    const std::uint64_t inUse = pages > Unknown / pageSize() ? Unknown : pages * pageSize();
+    const std::uint64_t mapped = pages > Unknown / pageSize() ? Unknown : pages * pageSize();
+    const std::uint64_t reserved = reservedBytes(readFile(under(sources.root, "/proc/self/maps")));
+    const std::uint64_t inUse = mapped > reserved ? mapped - reserved : 0;
     available =
         std::min(available, *sources.addressSpaceLimit > inUse ? *sources.addressSpaceLimit - inUse
                                                                : std::uint64_t{0});

@@ -6,14 +6,17 @@
 //   (cgroup v2 memory.max less memory.current; v1 memory.limit_in_bytes less
 //   memory.usage_in_bytes where the memory controller is not on v2). Page cache the kernel
 //   drops before it kills anything (inactive_file) does not count as used;
-// - the address space: RLIMIT_AS (ulimit -v) less the address space in use.
+// - the address space: RLIMIT_AS (ulimit -v) less the address space in use, which is what is
+//   mapped less what is only reserved (mapped without access, the allocator's room for the
+//   heaps of threads).
 //
 //   memAvailableBytes("MemTotal: 100 kB\nMemAvailable:   23 kB\n") -> 23552
 //   MemAvailable 8 GB, a cgroup with memory.max 140 MB and memory.current 40 MB
 //     -> availableMemoryBytes() == 100 MB
 //
 // The kernel's files are read under a root folder, "/" for the program; tests give a folder of
-// made-up files (proc/meminfo, proc/self/cgroup, proc/self/mountinfo, proc/self/statm and the
+// made-up files (proc/meminfo, proc/self/cgroup, proc/self/mountinfo, proc/self/statm,
+// proc/self/maps and the
 // cgroup folders under the mount points that mountinfo names).
 #pragma once
 

@@ -2,16 +2,14 @@
 
 #include <algorithm>
 #include <array>
-#include <cfenv>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 
-#include <fpu_control.h>
 #include <locale.h>
-#include <xmmintrin.h>
 
 #include "solving/errors.h"
+#include "solving/extended.h"
 
 namespace gauss {
 
@@ -51,60 +49,6 @@ Extended powerOfTen(int k) {
   *end = '\0';
   return strtold_l(text.data(), nullptr, cLocale());
 }
-
-// The conversion must not trap and must leave the caller's control settings and status flags as
-// it found them: every exception is masked while it runs, and everything is put back on exit,
-// also when it throws. feholdexcept/fesetenv would do this at about 140 ns a call (fnstenv and
-// fldenv are slow), several times the conversion itself; so the control word, MXCSR and x87
-// flags are saved with the cheap instructions, and the environment is only written back when
-// something actually changed.
-class MaskedFloatingPoint {
- public:
-  MaskedFloatingPoint() {
-    _FPU_GETCW(controlWord_);
-    __asm__ __volatile__("fnstsw %0" : "=m"(statusWord_));
-    mxcsr_ = _mm_getcsr();
-    if ((controlWord_ & kAllMasked) != kAllMasked) {
-      fpu_control_t masked = controlWord_ | kAllMasked;
-      _FPU_SETCW(masked);
-    }
-    if ((mxcsr_ & kSseAllMasked) != kSseAllMasked) {
-      _mm_setcsr(mxcsr_ | kSseAllMasked);
-    }
-  }
-  ~MaskedFloatingPoint() {
-    std::uint16_t statusWord = 0;
-    __asm__ __volatile__("fnstsw %0" : "=m"(statusWord));
-    if ((statusWord & kFlags) != (statusWord_ & kFlags)) {
-      if ((statusWord_ & kFlags) == 0) {
-        __asm__ __volatile__("fnclex");
-      } else {
-        fenv_t env;
-        __asm__ __volatile__("fnstenv %0" : "=m"(env));
-        env.__status_word =
-            static_cast<unsigned short>((env.__status_word & ~kFlags) | (statusWord_ & kFlags));
-        __asm__ __volatile__("fldenv %0" : : "m"(env));
-      }
-    }
-    fpu_control_t controlWord = 0;
-    _FPU_GETCW(controlWord);
-    if (controlWord != controlWord_) {
-      _FPU_SETCW(controlWord_);
-    }
-    if (_mm_getcsr() != mxcsr_) {
-      _mm_setcsr(mxcsr_);
-    }
-  }
-  MaskedFloatingPoint(const MaskedFloatingPoint&) = delete;
-  MaskedFloatingPoint& operator=(const MaskedFloatingPoint&) = delete;
-
- private:
-  static constexpr std::uint16_t kFlags = 0x7F;  // the six exception flags and stack fault
-
-  fpu_control_t controlWord_ = 0;
-  std::uint16_t statusWord_ = 0;
-  unsigned mxcsr_ = 0;
-};
 
 bool isDigit(char c) {
   return c >= '0' && c <= '9';
@@ -156,6 +100,8 @@ double eightPlaceScale() {
 }  // namespace
 
 Extended textToNumber(std::string_view text, char separator) {
+  // The conversion must not trap and leaves the caller's settings and flags as it found them,
+  // also when it throws.
   const MaskedFloatingPoint masked;
   const std::size_t size = text.size();
   std::size_t i = 0;

@@ -46,6 +46,17 @@ int workersFor(std::int32_t n) {
   return solvesInsideClick(n) ? 1 : allWorkers();
 }
 
+std::uint64_t systemTextBytes(const TextTable& a, const TextTable& b, std::int32_t n,
+                              std::uint64_t bound) {
+  std::uint64_t total = 0;
+  const auto add = [&](std::int32_t, std::string_view text) { total += text.size(); };
+  for (std::int32_t r = 1; r <= n && total <= bound; ++r) {
+    a.forEachInRow(r, 1, n, add);
+    b.forEachInRow(r, 1, 1, add);
+  }
+  return total;
+}
+
 std::uint64_t arrayBytes(std::int64_t n) {
   if (n < -1) {
     return 0;
@@ -64,11 +75,14 @@ std::uint64_t arrayBytes(std::int64_t n) {
 }
 
 std::uint64_t workspaceBytes(std::int64_t n, int workers) {
-  return saturatingAdd(eliminationWorkspaceBytes(n),
-                       static_cast<std::uint64_t>(std::max(workers, 1)) * WorkerStackBytes);
+  // A solve inside the click runs on the window's thread, whose stack is there already; a long
+  // one on a thread of its own and its helpers.
+  const bool inside = n <= SynchronousSolveLimit;
+  const std::uint64_t stacks = inside ? 0 : static_cast<std::uint64_t>(std::max(workers, 1));
+  return saturatingAdd(eliminationWorkspaceBytes(n), stacks * WorkerStackBytes);
 }
 
-bool SolveJob::convert(EliminationMonitor& monitor, int workers) {
+bool SolveJob::convert(EliminationMonitor& monitor, WorkerTeam& team) {
   // The first cell in reading order (A row by row, then B) that does not convert is the one the
   // command reports; cells after it do not matter, so rows after a known failure are skipped.
   // Converting is independent per cell, so the rows may be converted in any order.
@@ -79,8 +93,6 @@ bool SolveJob::convert(EliminationMonitor& monitor, int workers) {
     return std::int64_t{row} * (std::int64_t{n} + 1) + col;
   };
   const auto convertRows = [&](std::int32_t begin, std::int32_t end) {
-    // This may be a pool thread that has never computed for the program.
-    installFloatingPointEnvironment();
     for (std::int32_t r = begin; r < end; ++r) {
       if (monitor.cancelled.load(std::memory_order_relaxed) ||
           cellIndex(1, r) > firstFailure.load(std::memory_order_relaxed)) {
@@ -106,8 +118,7 @@ bool SolveJob::convert(EliminationMonitor& monitor, int workers) {
       monitor.rowsConverted.fetch_add(1, std::memory_order_relaxed);
     }
   };
-  if (workers > 1 && n > ConversionChunkRows) {
-    WorkerTeam team(workers);
+  if (team.size() > 1 && n > ConversionChunkRows) {
     team.forEachChunk(
         static_cast<std::size_t>(n), ConversionChunkRows, [&](std::size_t begin, std::size_t end) {
           convertRows(static_cast<std::int32_t>(begin) + 1, static_cast<std::int32_t>(end) + 1);
@@ -137,13 +148,16 @@ bool SolveJob::convert(EliminationMonitor& monitor, int workers) {
 }
 
 void SolveJob::compute(EliminationMonitor& monitor, int workers) noexcept {
-  // This thread may be a pool thread that has never computed for the program.
+  // The window's thread or the long solve's own thread, which the program set up, but the
+  // arithmetic must not depend on it. The team's helpers, made after this, inherit the
+  // environment, which every conversion (textToNumber) needs as much as the elimination.
   installFloatingPointEnvironment();
   try {
-    if (!convert(monitor, workers)) {
+    WorkerTeam team(workers);
+    if (!convert(monitor, team)) {
       return;
     }
-    switch (eliminate(a_, b_, n_, monitor, workers)) {
+    switch (eliminate(a_, b_, n_, monitor, team)) {
       case EliminationResult::NoPivot:
         outcome_ = Outcome::NoSolution;
         return;

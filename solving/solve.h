@@ -6,8 +6,9 @@
 //
 //   SolveJob job = core.beginSolve();   // window's thread: N + 1, range and memory checks,
 //                                       // array sizes; throws as RechneClick does
-//   job.compute(monitor, allWorkers()); // any thread: conversions, elimination, back
-//                                       // substitution, texts; never throws, keeps the outcome
+//   job.compute(monitor);               // any thread: conversions, elimination, back
+//                                       // substitution, texts, on workersFor(N) threads;
+//                                       // never throws, keeps the outcome
 //   core.endSolve(job);                 // window's thread: writes FeldX, shows "keine Lösung!"
 //                                       // or throws the command's error
 //
@@ -29,6 +30,7 @@
 #include "solving/extended_arrays.h"
 #include "solving/state_lease.h"
 #include "solving/tables.h"
+#include "solving/worker_team.h"
 
 namespace gauss {
 
@@ -43,6 +45,15 @@ constexpr bool solvesInsideClick(std::int32_t n) {
   return n <= SynchronousSolveLimit;
 }
 
+// The text a solve inside the click may convert, a few milliseconds of it: a small system with
+// a cell of 500 MB (a number with that many digits) runs beside the window as a large one does.
+constexpr std::uint64_t SynchronousSolveTextBytes = std::uint64_t{4} << 20;
+
+// The bytes of the cells of A (n x n) and B (n) that the solve of n equations converts, counted
+// until they pass `bound`: then a number above it.
+std::uint64_t systemTextBytes(const TextTable& a, const TextTable& b, std::int32_t n,
+                              std::uint64_t bound);
+
 // A long solve's progress, 0..SolveProgressSteps, by the share of its work done: the rows of A
 // converted, then the columns eliminated, each by what it costs. Converting a cell takes about
 // as long as 25 of the elimination's multiply-adds (33 ns against 1.3 ns on one core), so at
@@ -54,14 +65,16 @@ constexpr int SolveProgressSteps = 1000;
 constexpr double ConversionCostPerCell = 25;
 int solveProgress(const EliminationMonitor& monitor, std::int32_t n);
 
-// The threads a solve of n equations uses: one inside the click, every core beyond.
+// The threads a solve of n equations uses, the one decision of it: one inside the click, every
+// core beyond (where the elimination is worth at least workersWorthStarting(301) = 33).
 int workersFor(std::int32_t n);
 
 // The bytes the arrays A (n+1)^2, X and B (n+1 each) need, for n >= -1.
 std::uint64_t arrayBytes(std::int64_t n);
 
 // What the elimination needs beside the arrays, for n equations on `workers` threads: the
-// packed panel rows and the workers' stacks.
+// packed panel rows and, for a solve beside the window, the workers' stacks (a solve inside the
+// click makes no thread).
 std::uint64_t workspaceBytes(std::int64_t n, int workers);
 
 class SolveJob {
@@ -74,10 +87,12 @@ class SolveJob {
     Cancelled,   // stopped on request: FeldX stays as it is, no error
   };
 
-  // Conversions, elimination, back substitution and the texts, on `workers` threads, which
-  // each install the floating-point environment first. Reads FeldA and FeldB, which nothing may
-  // write meanwhile; writes only the arrays and the job. Looks at the monitor between rows and
-  // panels.
+  // Conversions, elimination, back substitution and the texts, on one team of workersFor(N)
+  // threads (solving/worker_team.h) that serves all of them, under the extended environment
+  // whatever the calling thread was set to. Reads FeldA and FeldB, which nothing may write
+  // meanwhile; writes only the arrays and the job. Looks at the monitor between rows and panels.
+  void compute(EliminationMonitor& monitor) noexcept { compute(monitor, workers_); }
+  // The same on exactly `workers` threads, for tests.
   void compute(EliminationMonitor& monitor, int workers) noexcept;
 
   Outcome outcome() const { return outcome_; }
@@ -88,10 +103,17 @@ class SolveJob {
   friend class GaussCore;
   SolveJob(const TextTable& feldA, const TextTable& feldB, ExtendedMatrix& a, ExtendedArray& b,
            ExtendedArray& x, std::int32_t n, char separator)
-      : feldA_(feldA), feldB_(feldB), a_(a), b_(b), x_(x), n_(n), separator_(separator) {}
+      : feldA_(feldA),
+        feldB_(feldB),
+        a_(a),
+        b_(b),
+        x_(x),
+        n_(n),
+        separator_(separator),
+        workers_(workersFor(n)) {}
 
   // Reads A row by row, then B; false when a cell did not convert (error_ set) or on a cancel.
-  bool convert(EliminationMonitor& monitor, int workers);
+  bool convert(EliminationMonitor& monitor, WorkerTeam& team);
 
   const TextTable& feldA_;
   const TextTable& feldB_;
@@ -100,6 +122,7 @@ class SolveJob {
   ExtendedArray& x_;
   std::int32_t n_;
   char separator_;
+  int workers_;
   Outcome outcome_ = Outcome::Pending;
   std::vector<std::string> texts_;
   std::exception_ptr error_;

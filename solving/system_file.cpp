@@ -105,14 +105,32 @@ SystemLoader::SystemLoader(std::string path, std::string bytes, char decimalSepa
   separator_ = separatorOf(text_, decimalSeparator);
 }
 
-std::int64_t SystemLoader::lineAt(std::size_t offset) const {
-  std::int64_t line = 1;
-  for (std::size_t i = 0; i < offset && i < text_.size(); ++i) {
+std::uint64_t SystemLoader::cost(std::uint64_t rows) {
+  // Saturated: a billion rows must not wrap to a cost that fits.
+  if (rows >= (std::uint64_t{1} << 32) || rows * (rows + 1) > UINT64_MAX / CellCost) {
+    return UINT64_MAX;
+  }
+  return rows * (rows + 1) * CellCost;
+}
+
+std::int64_t SystemLoader::linesIn(std::size_t from, std::size_t to) const {
+  std::int64_t lines = 0;
+  for (std::size_t i = from; i < to && i < text_.size(); ++i) {
     if (text_[i] == '\n' || (text_[i] == '\r' && (i + 1 == text_.size() || text_[i + 1] != '\n'))) {
-      ++line;
+      ++lines;
     }
   }
-  return line;
+  return lines;
+}
+
+std::int64_t SystemLoader::lineAt(std::size_t offset) const {
+  // From the nearest mark the validation left before it: a fault at the end of a file of a
+  // gigabyte costs a megabyte of counting, not the whole text at once.
+  const auto mark =
+      std::upper_bound(lineMarks_.begin(), lineMarks_.end(), offset,
+                       [](std::size_t at, const LineMark& m) { return at < m.offset; });
+  const LineMark from = mark == lineMarks_.begin() ? LineMark{} : *std::prev(mark);
+  return 1 + from.linesBefore + linesIn(from.offset, offset);
 }
 
 void SystemLoader::fail(std::size_t offset, const std::string& what) const {
@@ -122,6 +140,9 @@ void SystemLoader::fail(std::size_t offset, const std::string& what) const {
 
 void SystemLoader::endRow() {
   ++rows_;
+  if (static_cast<std::uint64_t>(rows_) == fitting_) {
+    fittingEndAt_ = reader_->position();
+  }
   if (fieldsInRow_ == 1 && lastFilledInRow_ == 0) {
     // An empty line: harmless at the end of the file, a row too short anywhere else.
     if (emptyRowsAtEnd_++ == 0) {
@@ -150,6 +171,8 @@ void SystemLoader::endRow() {
 bool SystemLoader::check(std::int64_t maxFields) {
   if (phase_ == Phase::Validating) {
     const std::size_t end = std::min(text_.size(), validated_ + ValidatedPerCall);
+    const std::size_t begin = validated_;
+    const LineMark last = lineMarks_.empty() ? LineMark{} : lineMarks_.back();
     while (validated_ < end) {
       if (text_[validated_] == '\0') {
         fail(validated_, "kein Text (ein Nullbyte)");
@@ -160,11 +183,19 @@ bool SystemLoader::check(std::int64_t maxFields) {
       }
       validated_ += n;
     }
+    lineMarks_.push_back({validated_, last.linesBefore + linesIn(begin, validated_)});
     if (validated_ < text_.size()) {
       return false;
     }
     phase_ = Phase::Counting;
     reader_.emplace(text_, separator_);
+    limit_ = memoryLimit_.value_or(availableMemoryBytes());
+    // The rows that fit: where a file with more is cut off, found while it is counted instead of
+    // by reading it again.
+    while (fitting_ < INT32_MAX && cost(fitting_ + 1) <= limit_ &&
+           cost(fitting_ + 1) + bytes_.size() <= limit_) {
+      ++fitting_;
+    }
     return false;
   }
   if (phase_ != Phase::Counting) {
@@ -205,34 +236,16 @@ bool SystemLoader::check(std::int64_t maxFields) {
   if (mostFilled_ > rows + 1) {
     fail(mostFilledAt_, "die Zeile hat " + std::to_string(mostFilled_) + " Felder" + needs);
   }
-  const std::uint64_t limit = memoryLimit_.value_or(availableMemoryBytes());
-  const auto cost = [&](std::uint64_t r) { return r * (r + 1) * CellCost; };
-  if (rows >= INT32_MAX || cost(static_cast<std::uint64_t>(rows)) + bytes_.size() > limit) {
-    // The first row that no longer fits, counted again from the start: this happens once.
-    std::uint64_t fitting = 0;
-    while (fitting < static_cast<std::uint64_t>(rows) &&
-           cost(fitting + 1) + bytes_.size() <= limit) {
-      ++fitting;
-    }
-    BlockReader again(text_, separator_);
-    std::uint64_t row = 0;
-    std::size_t at = 0;
-    while (row < fitting) {
-      const auto field = again.next(nullptr);
-      if (!field) {
-        break;
-      }
-      if (field->endsRow) {
-        ++row;
-        at = again.position();
-      }
-    }
-    fail(at,
-         "zu viele Zeilen für den Speicher: " + std::to_string(rows) +
-             " Gleichungen brauchen etwa " +
-             std::to_string(
-                 (cost(static_cast<std::uint64_t>(rows)) + bytes_.size() + (1 << 20) - 1) >> 20) +
-             " MB, frei sind " + std::to_string(limit >> 20) + " MB");
+  const std::uint64_t limit = limit_;
+  const std::uint64_t cells = cost(static_cast<std::uint64_t>(rows));
+  const std::uint64_t needed =
+      cells > UINT64_MAX - bytes_.size() ? UINT64_MAX : cells + bytes_.size();
+  if (rows >= INT32_MAX || needed > limit) {
+    // The first row that no longer fits.
+    fail(fittingEndAt_, "zu viele Zeilen für den Speicher: " + std::to_string(rows) +
+                            " Gleichungen brauchen etwa " +
+                            std::to_string((needed >> 20) + ((needed & ((1 << 20) - 1)) != 0)) +
+                            " MB, frei sind " + std::to_string(limit >> 20) + " MB");
   }
   equations_ = static_cast<std::int32_t>(rows);
   phase_ = Phase::Writing;

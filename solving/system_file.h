@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "solving/cell_block.h"
 #include "solving/dimension_selector.h"
@@ -71,6 +72,8 @@ class SystemLoader {
  private:
   [[noreturn]] void fail(std::size_t offset, const std::string& what) const;
   std::int64_t lineAt(std::size_t offset) const;
+  std::int64_t linesIn(std::size_t from, std::size_t to) const;
+  static std::uint64_t cost(std::uint64_t rows);
   void endRow();
 
   std::string path_;
@@ -82,6 +85,17 @@ class SystemLoader {
   enum class Phase { Validating, Counting, Writing, Done };
   Phase phase_ = Phase::Validating;
   std::size_t validated_ = 0;
+  // Where each call of the validation ended, with the line breaks before it.
+  struct LineMark {
+    std::size_t offset = 0;
+    std::int64_t linesBefore = 0;
+  };
+  std::vector<LineMark> lineMarks_;
+  // The memory the cells may take, and the rows of cells that fit it and where the last of them
+  // ends in the text.
+  std::uint64_t limit_ = 0;
+  std::uint64_t fitting_ = 0;
+  std::size_t fittingEndAt_ = 0;
   std::optional<BlockReader> reader_;
   std::string buffer_;
   // Counting: the row being read and what is known of the rows so far.

@@ -11,47 +11,73 @@ namespace gauss {
 
 namespace {
 
-// A cell's record ends in three 32-bit words: the text's length with the table's index in the
-// top bit, the column and the row.
-constexpr std::size_t TrailerSize = 12;
-constexpr std::uint32_t TableBit = 0x80000000U;
+// A cell's record ends in a 64-bit word, the text's length with the table's index and whether
+// the text is aside in its top bits, and two 32-bit words, the column and the row. A length of
+// 2^31 bytes or more is as legal as any other.
+constexpr std::size_t TrailerSize = 16;
+constexpr std::uint64_t TableBit = std::uint64_t{1} << 63;
+constexpr std::uint64_t AsideBit = std::uint64_t{1} << 62;
+// From this length on a text is taken from the table whole and kept aside: copying a replaced
+// text of gigabytes into the log would hold the window for seconds and the memory twice.
+constexpr std::size_t AsideLength = std::size_t{1} << 16;
 
 struct Trailer {
-  std::uint32_t lengthAndTable;
+  std::uint64_t word;
   std::int32_t col;
   std::int32_t row;
-  std::size_t length() const { return lengthAndTable & ~TableBit; }
-  int table() const { return (lengthAndTable & TableBit) != 0 ? 1 : 0; }
+  std::size_t length() const { return static_cast<std::size_t>(word & ~(TableBit | AsideBit)); }
+  int table() const { return (word & TableBit) != 0 ? 1 : 0; }
+  bool aside() const { return (word & AsideBit) != 0; }
+  // The record's bytes in the log.
+  std::size_t size() const { return TrailerSize + (aside() ? 0 : length()); }
 };
 
-void append(std::string& log, int table, std::int32_t col, std::int32_t row,
-            std::string_view text) {
-  const Trailer t{static_cast<std::uint32_t>(text.size()) | (table != 0 ? TableBit : 0U), col, row};
+// Appends the record of `text`, which is taken when it goes aside.
+void append(std::string& log, std::vector<std::string>& aside, int table, std::int32_t col,
+            std::int32_t row, std::string& text) {
+  const bool keptAside = text.size() >= AsideLength;
+  const Trailer t{static_cast<std::uint64_t>(text.size()) | (table != 0 ? TableBit : 0U) |
+                      (keptAside ? AsideBit : 0U),
+                  col, row};
   char words[TrailerSize];
-  std::memcpy(words, &t.lengthAndTable, 4);
-  std::memcpy(words + 4, &t.col, 4);
-  std::memcpy(words + 8, &t.row, 4);
-  log.append(text);
+  std::memcpy(words, &t.word, 8);
+  std::memcpy(words + 8, &t.col, 4);
+  std::memcpy(words + 12, &t.row, 4);
+  if (keptAside) {
+    aside.push_back(std::move(text));
+  } else {
+    log.append(text);
+  }
   log.append(words, TrailerSize);
 }
 
-Trailer lastTrailer(const std::string& log) {
+Trailer trailerEndingAt(const std::string& log, std::size_t end) {
   Trailer t{};
-  const char* words = log.data() + log.size() - TrailerSize;
-  std::memcpy(&t.lengthAndTable, words, 4);
-  std::memcpy(&t.col, words + 4, 4);
-  std::memcpy(&t.row, words + 8, 4);
+  const char* words = log.data() + end - TrailerSize;
+  std::memcpy(&t.word, words, 8);
+  std::memcpy(&t.col, words + 8, 4);
+  std::memcpy(&t.row, words + 12, 4);
   return t;
+}
+
+Trailer lastTrailer(const std::string& log) {
+  return trailerEndingAt(log, log.size());
 }
 
 std::int64_t countRecords(const std::string& log) {
   std::int64_t n = 0;
   for (std::size_t end = log.size(); end > 0; ++n) {
-    Trailer t{};
-    std::memcpy(&t.lengthAndTable, log.data() + end - TrailerSize, 4);
-    end -= TrailerSize + t.length();
+    end -= trailerEndingAt(log, end).size();
   }
   return n;
+}
+
+std::uint64_t totalSize(const std::vector<std::string>& texts) {
+  std::uint64_t total = 0;
+  for (const std::string& text : texts) {
+    total += text.size();
+  }
+  return total;
 }
 
 std::string_view textOf(const TextTable& table, std::int32_t col, std::int32_t row,
@@ -80,9 +106,9 @@ void TableHistory::setLimits(std::size_t maxSteps, std::uint64_t maxBytes) {
 void TableHistory::listen(bool on) {
   if (on) {
     a_.setWriteListener(
-        [this](std::int32_t c, std::int32_t r, std::string_view old) { record(0, c, r, old); });
+        [this](std::int32_t c, std::int32_t r, std::string& old) { record(0, c, r, old); });
     b_.setWriteListener(
-        [this](std::int32_t c, std::int32_t r, std::string_view old) { record(1, c, r, old); });
+        [this](std::int32_t c, std::int32_t r, std::string& old) { record(1, c, r, old); });
   } else {
     a_.setWriteListener(nullptr);
     b_.setWriteListener(nullptr);
@@ -91,12 +117,12 @@ void TableHistory::listen(bool on) {
 
 void TableHistory::begin(std::string name, HistoryPlace place) {
   commit();
-  open_ = Step{std::move(name), place, {}, selector_.text(), {}};
+  open_ = Step{std::move(name), place, {}, {}, 0, selector_.text(), {}};
   openTooLarge_ = false;
   listen(true);
 }
 
-void TableHistory::record(int table, std::int32_t col, std::int32_t row, std::string_view oldText) {
+void TableHistory::record(int table, std::int32_t col, std::int32_t row, std::string& oldText) {
   if (!open_ || openTooLarge_) {
     return;
   }
@@ -109,13 +135,17 @@ void TableHistory::record(int table, std::int32_t col, std::int32_t row, std::st
       return;
     }
   }
-  if (log.size() + oldText.size() + TrailerSize > maxBytes_) {
+  if (open_->bytes() + oldText.size() + TrailerSize > maxBytes_) {
     openTooLarge_ = true;
     std::string().swap(log);
+    std::vector<std::string>().swap(open_->aside);
     listen(false);
     return;
   }
-  append(log, table, col, row, oldText);
+  if (oldText.size() >= AsideLength) {
+    open_->asideBytes += oldText.size();
+  }
+  append(log, open_->aside, table, col, row, oldText);
 }
 
 void TableHistory::commit() {
@@ -134,12 +164,13 @@ void TableHistory::commit() {
   if (!step.log.empty()) {
     // An editor session that ended with the text it began with changed nothing.
     const Trailer last = lastTrailer(step.log);
-    const bool single = step.log.size() == TrailerSize + last.length();
+    const bool single = step.log.size() == last.size();
     std::string label;
     const TextTable& table = last.table() == 0 ? a_ : b_;
-    changed = changed || !single ||
-              textOf(table, last.col, last.row, label) !=
-                  std::string_view(step.log.data(), last.length());
+    const std::string_view before = last.aside()
+                                        ? std::string_view(step.aside.back())
+                                        : std::string_view(step.log).substr(0, last.length());
+    changed = changed || !single || textOf(table, last.col, last.row, label) != before;
   }
   if (!changed) {
     return;
@@ -227,6 +258,7 @@ TableHistory::Replay::Replay(Replay&& other) noexcept
     : history_(std::exchange(other.history_, nullptr)),
       step_(std::move(other.step_)),
       swapped_(std::move(other.swapped_)),
+      swappedAside_(std::move(other.swappedAside_)),
       undoing_(other.undoing_),
       cellCount_(other.cellCount_),
       cellsDone_(other.cellsDone_),
@@ -253,12 +285,19 @@ bool TableHistory::Replay::step(std::int64_t maxCells) {
   std::string& log = step_.log;
   for (std::int64_t n = std::max<std::int64_t>(maxCells, 1); n > 0 && !log.empty(); --n) {
     const Trailer t = lastTrailer(log);
-    const std::size_t textAt = log.size() - TrailerSize - t.length();
+    const std::size_t recordAt = log.size() - t.size();
+    std::string text;
+    if (t.aside()) {
+      text = std::move(step_.aside.back());
+      step_.aside.pop_back();
+    } else {
+      text = log.substr(recordAt, t.length());
+    }
     TextTable& table = *tables[t.table()];
     // The text now in the cell is what the opposite replay writes back.
-    const std::string now = table.exchangeCell(t.col, t.row, log.substr(textAt, t.length()));
-    append(swapped_, t.table(), t.col, t.row, now);
-    log.resize(textAt);
+    std::string now = table.exchangeCell(t.col, t.row, std::move(text));
+    append(swapped_, swappedAside_, t.table(), t.col, t.row, now);
+    log.resize(recordAt);
     ++cellsDone_;
   }
   if (!log.empty()) {
@@ -268,6 +307,8 @@ bool TableHistory::Replay::step(std::int64_t maxCells) {
   // writes them in the order of the first run.
   std::string().swap(log);
   log.swap(swapped_);
+  step_.aside.swap(swappedAside_);
+  step_.asideBytes = totalSize(step_.aside);
   done_ = true;
   history_->replaying_ = false;
   TableHistory& history = *std::exchange(history_, nullptr);

@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "solving/dimension_selector.h"
 #include "solving/tables.h"
@@ -64,7 +65,7 @@ class TableHistory {
   std::optional<std::string> redoName() const;
   std::size_t undoCount() const { return undo_.size(); }
   std::size_t redoCount() const { return redo_.size(); }
-  // What the kept steps cost: their texts, 12 bytes per cell, and their names.
+  // What the kept steps cost: their texts, 16 bytes per cell, and their names.
   std::uint64_t bytes() const;
 
   // A step open while it lives: begin() on construction, commit() at the end of the scope,
@@ -96,17 +97,22 @@ class TableHistory {
   struct Step {
     std::string name;
     HistoryPlace place;
-    // Per cell, appended in the order written: the text, then its length (the table's index in
-    // the top bit), column and row as 32-bit words. Read from the end.
+    // Per cell, appended in the order written: the text, then its length as a 64-bit word
+    // (the table's index and whether the text is aside in its top bits), column and row as
+    // 32-bit words. Read from the end.
     std::string log;
+    // The long texts, taken from the table instead of copied into the log: one per record that
+    // says so, the last record's at the back.
+    std::vector<std::string> aside;
+    std::uint64_t asideBytes = 0;
     std::string selectorBefore;
     std::string selectorAfter;
     std::uint64_t bytes() const {
-      return log.size() + name.size() + selectorBefore.size() + selectorAfter.size();
+      return log.size() + asideBytes + name.size() + selectorBefore.size() + selectorAfter.size();
     }
   };
 
-  void record(int table, std::int32_t col, std::int32_t row, std::string_view oldText);
+  void record(int table, std::int32_t col, std::int32_t row, std::string& oldText);
   void listen(bool on);
   std::optional<Replay> replay(std::deque<Step>& from, bool undoing);
   void finished(Step&& step, bool undoing);
@@ -167,6 +173,7 @@ class TableHistory::Replay {
   TableHistory* history_;
   Step step_;
   std::string swapped_;
+  std::vector<std::string> swappedAside_;
   bool undoing_;
   std::int64_t cellCount_ = 0;
   std::int64_t cellsDone_ = 0;

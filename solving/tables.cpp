@@ -40,29 +40,27 @@ void TextTable::setCell(std::int32_t col, std::int32_t row, std::string text) {
     return;
   }
   if ((row == 0 && col >= 1) || (col == 0 && row >= 1)) {
-    const std::string old = cell(col, row);
+    std::string old = cell(col, row);
     if (old == text) {
       return;
-    }
-    if (writeListener_) {
-      writeListener_(col, row, old);
     }
     if (row == 0) {
       row0_.written[col] = std::move(text);
     } else {
       column0_.written[row] = std::move(text);
     }
-  } else {
     if (writeListener_) {
-      const std::string_view old = cells_.find(col, row);
-      if (old == text) {
-        return;
-      }
       writeListener_(col, row, old);
     }
-    if (!cells_.assign(col, row, std::move(text))) {
+  } else if (writeListener_) {
+    bool changed = false;
+    std::string old = cells_.exchange(col, row, std::move(text), changed);
+    if (!changed) {
       return;
     }
+    writeListener_(col, row, old);
+  } else if (!cells_.assign(col, row, std::move(text))) {
+    return;
   }
   notify({TableChange::Kind::Cells, {col, row, col, row}});
 }

@@ -96,11 +96,12 @@ class TextTable {
   // whole line 1..n (not n calls), a resize that changes a count or a header flag gives Counts.
   void setObserver(Observer observer) { observer_ = std::move(observer); }
 
-  // Told of a cell write before it changes the text, with the text it replaces; not told of a
-  // write that changes nothing, nor of label runs. The undo history listens here while it
-  // records a step, so that every way of writing a cell is recorded alike. Null for none.
+  // Told of a cell write once it has changed the text, with the text it replaced, which the
+  // listener may take: the undo history keeps a replaced text of gigabytes without a copy. Not
+  // told of a write that changes nothing, nor of label runs. The undo history listens here while
+  // it records a step, so that every way of writing a cell is recorded alike. Null for none.
   using WriteListener =
-      std::function<void(std::int32_t col, std::int32_t row, std::string_view oldText)>;
+      std::function<void(std::int32_t col, std::int32_t row, std::string& oldText)>;
   void setWriteListener(WriteListener listener) { writeListener_ = std::move(listener); }
 
   // Merges the Cells notifications made while it lives into one over their bounding rectangle,

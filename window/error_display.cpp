@@ -89,13 +89,48 @@ void dispatch(const std::function<void()>& handler) {
   }
 }
 
+namespace {
+
+// The message as the box shows it: a run without spaces longer than a line (a path of 40,000
+// characters) and a message of pages keep their start and end around an ellipsis, so that the
+// box fits the screen and still names the file.
+QString fittingTheScreen(QString text) {
+  constexpr qsizetype LongestRun = 160;
+  constexpr qsizetype LongestText = 2000;
+  QString shown;
+  qsizetype runStart = 0;
+  for (qsizetype i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i].isSpace()) {
+      const QStringView run = QStringView(text).mid(runStart, i - runStart);
+      if (run.size() > LongestRun) {
+        shown += run.left(LongestRun / 2);
+        shown += QStringLiteral("…");
+        shown += run.right(LongestRun / 2);
+      } else {
+        shown += run;
+      }
+      if (i < text.size()) {
+        shown += text[i];
+      }
+      runStart = i + 1;
+    }
+  }
+  if (shown.size() > LongestText) {
+    shown = shown.left(LongestText / 2) + QStringLiteral(" … ") + shown.right(LongestText / 4);
+  }
+  return shown;
+}
+
+}  // namespace
+
 void showErrorDisplay(std::string_view message) {
   const std::string text = withFullStop(message);
   // Parented to the active window so that it opens over it.
   const QPointer<QWidget> previous = QApplication::activeWindow();
-  QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(),
-                  QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
-                  QMessageBox::Ok, previous.data());
+  QMessageBox box(
+      QMessageBox::Critical, QCoreApplication::applicationName(),
+      fittingTheScreen(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))),
+      QMessageBox::Ok, previous.data());
   box.setObjectName(QStringLiteral("ErrorDisplay"));
   // Every window of the program is blocked, not only the parent.
   box.setWindowModality(Qt::ApplicationModal);

@@ -118,7 +118,10 @@ class ProgressDialog : public QDialog {
     if (cancellable_) {
       auto* button = new QPushButton(QStringLiteral("Abbrechen"), this);
       button->setObjectName(QStringLiteral("LongOperationCancel"));
-      button->setDefault(true);
+      // No default button: a push button clicks on Return whatever the modifiers, and a second
+      // Ctrl+Return for the command would throw the work away.
+      button->setAutoDefault(false);
+      button->setDefault(false);
       connect(button, &QPushButton::clicked, this, [this] { cancel_(); });
       auto* row = new QHBoxLayout;
       row->addStretch();
@@ -134,6 +137,15 @@ class ProgressDialog : public QDialog {
   }
 
  protected:
+  // Return and Enter cancel nothing, in the dialog or on its button.
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+      event->accept();
+      return;
+    }
+    QDialog::keyPressEvent(event);
+  }
+
   // Escape.
   void reject() override {
     if (cancellable_) {
@@ -370,6 +382,32 @@ QList<const QWidget*>& heldWindows() {
   return windows;
 }
 
+// What waits for the end of the long operations on a window.
+struct Waiting {
+  QPointer<QWidget> window;
+  std::function<void()> then;
+};
+QList<Waiting>& waiting() {
+  static QList<Waiting> list;
+  return list;
+}
+
+// From the event loop, not inside the ending operation's frames: each may start work of its own.
+void runWaiting(const QWidget* window) {
+  for (qsizetype i = 0; i < waiting().size();) {
+    if (waiting()[i].window == window || !waiting()[i].window) {
+      Waiting w = waiting().takeAt(i);
+      if (w.window) {
+        QTimer::singleShot(0, w.window, [window = w.window, then = std::move(w.then)] {
+          whenNoLongOperation(window, then);
+        });
+      }
+    } else {
+      ++i;
+    }
+  }
+}
+
 }  // namespace
 
 LongOperationEnd runLongOperation(QWidget* mainWindow, const LongOperationOptions& options,
@@ -380,7 +418,12 @@ LongOperationEnd runLongOperation(QWidget* mainWindow, const LongOperationOption
   const StateLease lease(StateLease::Writing);
   LongOperation operation(mainWindow, options, step, stepIntervalMs);
   heldWindows().append(mainWindow);
-  const auto release = qScopeGuard([mainWindow] { heldWindows().removeOne(mainWindow); });
+  const auto release = qScopeGuard([mainWindow] {
+    heldWindows().removeOne(mainWindow);
+    if (!heldWindows().contains(mainWindow)) {
+      runWaiting(mainWindow);
+    }
+  });
   return operation.run();
 }
 
@@ -408,6 +451,14 @@ LongOperationEnd runInTimeSlices(QWidget* mainWindow, const QString& caption, co
 
 bool inputHeldBack(const QWidget* widget) {
   return widget != nullptr && heldWindows().contains(widget->window());
+}
+
+void whenNoLongOperation(QWidget* widget, std::function<void()> then) {
+  if (!inputHeldBack(widget)) {
+    then();
+    return;
+  }
+  waiting().append({widget->window(), std::move(then)});
 }
 
 }  // namespace gauss

@@ -81,4 +81,9 @@ LongOperationEnd runInTimeSlices(QWidget* mainWindow, const QString& caption, co
 // start a second command, nor write a table that the work is reading.
 bool inputHeldBack(const QWidget* widget);
 
+// Runs `then` once no long operation holds back the input of `widget`'s window: at once when
+// none does, otherwise from the event loop after the last one has ended. For what the user did
+// just before a long command began (a file dropped), which must not be lost without a word.
+void whenNoLongOperation(QWidget* widget, std::function<void()> then);
+
 }  // namespace gauss

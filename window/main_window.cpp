@@ -275,7 +275,7 @@ TGauss::TGauss(LocaleSettings::Source decimalPoint, QWidget* parent)
 
 void TGauss::solve() {
   const std::int32_t n = core_.n();
-  if (solvesInsideClick(n)) {
+  if (core_.solvesInsideClick()) {
     core_.RechneClick(Rechne);
     announceSolution();
     return;
@@ -295,7 +295,7 @@ void TGauss::solve() {
   std::thread work;
   try {
     work = std::thread([&job, &monitor, &computed] {
-      job.compute(monitor, allWorkers());
+      job.compute(monitor);
       computed.store(true, std::memory_order_release);
     });
   } catch (const std::system_error&) {

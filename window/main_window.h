@@ -19,7 +19,9 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <string>
 
+#include "solving/file_io.h"
 #include "solving/gauss_core.h"
 #include "window/locale_settings.h"
 #include "window/qt_error_dialog.h"
@@ -63,6 +65,8 @@ class TGauss : public QWidget {
   // then the file that "Speichern" writes to. Reading and checking run beside the event loop,
   // with a progress dialog when they take long; a file at fault leaves the tables as they were.
   void openFile(const QString& path);
+  // The same for a name as the system has it, bytes that need not be UTF-8 (the command line).
+  void openFile(const std::string& path);
   // Asks for a file to open (Ctrl+O).
   void open();
   // Writes the tables' N rows to the file last opened or saved, or asks as saveAs() does
@@ -74,6 +78,9 @@ class TGauss : public QWidget {
   enum class FileQuestion { Open, Save };
   using FileChooser = std::function<QString(FileQuestion question, const QString& suggestion)>;
   void setFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
+  // The system calls by which files are read and written; tests put their own (a disk that
+  // fails, a read held back). The calls must outlive the window.
+  void setFileCalls(const FileCalls& calls);
 
   // Takes back the last step of the tables' history (Ctrl+Z), or does again the last one taken
   // back (Ctrl+Y, Ctrl+Shift+Z); the cell where it happened becomes current. A large step runs
@@ -87,7 +94,7 @@ class TGauss : public QWidget {
   // A file dropped onto the window opens.
   void dragEnterEvent(QDragEnterEvent* e) override;
   void dropEvent(QDropEvent* e) override;
-  void saveTo(const QString& path);
+  void saveTo(const std::string& path);
   QString askForFile(FileQuestion question, const QString& suggestion);
   // The window's entries in the grids' context menus.
   void extendGridMenu(QMenu& menu);
@@ -125,8 +132,9 @@ class TGauss : public QWidget {
   QPushButton* Beispiel = nullptr;
   Announcer* announcer_ = nullptr;
 
-  // The file last opened or saved, where "Speichern" writes.
-  QString currentFile_;
+  // The file last opened or saved, where "Speichern" writes, as the bytes of its name.
+  std::string currentFile_;
+  const FileCalls* fileCalls_ = &FileCalls::system();
   FileChooser chooseFile_;
 };
 

@@ -1,10 +1,12 @@
 // Systems in files: opening (by the file dialog, a drop, the command line) and saving, each a
 // long operation whose reading or writing of the disk runs beside the event loop, so that a
-// 26 MB file neither freezes the window nor is read twice. The format and every fault are the
-// solving layer's (solving/system_file.h).
+// 26 MB file neither freezes the window nor is read twice. A file's name is its bytes, as the
+// system has it, also where they are no UTF-8. The format and every fault are the solving
+// layer's (solving/system_file.h).
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -12,10 +14,13 @@
 #include <QScopeGuard>
 #include <QTimer>
 #include <QUrl>
-#include <chrono>
-#include <future>
+#include <atomic>
+#include <cstdio>
+#include <exception>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "solving/system_file.h"
@@ -26,6 +31,7 @@
 #include "window/long_operation.h"
 #include "window/main_window.h"
 #include "window/string_grid.h"
+#include "window/termination.h"
 
 namespace gauss {
 
@@ -34,20 +40,81 @@ namespace {
 // Fields checked or written, and rows built, per call: well under a millisecond each.
 constexpr std::int64_t FieldsPerCall = 4096;
 constexpr std::int64_t RowsPerCall = 16;
+// Bytes read per piece: a few milliseconds from a disk, well under one from the cache.
+constexpr std::size_t BytesPerRead = std::size_t{1} << 20;
+// How often the window looks whether the thread beside it is done.
+constexpr int PollMs = 5;
 
-template <class T>
-bool ready(const std::future<T>& future) {
-  return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-}
-
-// The local file a drag carries, or the empty text.
-QString droppedFile(const QMimeData* data) {
+// The local file a drag carries, as the bytes of its name (a name that is no UTF-8 comes as
+// %E4 and stays so), or the empty text.
+std::string droppedFile(const QMimeData* data) {
   if (data == nullptr || !data->hasUrls() || data->urls().isEmpty()) {
     return {};
   }
   const QUrl url = data->urls().first();
-  return url.isLocalFile() ? url.toLocalFile() : QString();
+  if (!url.isLocalFile()) {
+    return {};
+  }
+  // A host other than this machine is named as the system names a network path.
+  const QString host = url.host();
+  const QByteArray prefix =
+      host.isEmpty() || host == QLatin1String("localhost") ? QByteArray() : "//" + host.toUtf8();
+  return (prefix + QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()))
+      .toStdString();
 }
+
+// `path` made absolute by the working folder, as bytes.
+std::string absolutePath(const std::string& path) {
+  if (path.starts_with('/')) {
+    return path;
+  }
+  return QFile::encodeName(QDir::currentPath()).toStdString() + "/" + path;
+}
+
+// Work on a thread of its own beside the event loop: `run` once; done() once it has returned,
+// with its error, if any, thrown again by finish() on the window's thread. When the system gives
+// no thread (a process limit, no address space for a stack), started() is false and the caller
+// does the work in slices itself.
+class Beside {
+ public:
+  explicit Beside(std::function<void()> run) : run_(std::move(run)) {
+    try {
+      thread_ = std::thread([this] {
+        try {
+          run_();
+        } catch (...) {
+          error_ = std::current_exception();
+        }
+        done_.store(true, std::memory_order_release);
+      });
+    } catch (const std::system_error&) {
+    }
+  }
+  ~Beside() { join(); }
+  Beside(const Beside&) = delete;
+  Beside& operator=(const Beside&) = delete;
+
+  bool started() const { return thread_.joinable() || done(); }
+  bool done() const { return done_.load(std::memory_order_acquire); }
+  void join() {
+    if (thread_.joinable()) {
+      thread_.join();
+    }
+  }
+  // Waits for the end and throws the work's error.
+  void finish() {
+    join();
+    if (error_) {
+      std::rethrow_exception(std::exchange(error_, nullptr));
+    }
+  }
+
+ private:
+  std::function<void()> run_;
+  std::atomic<bool> done_{false};
+  std::exception_ptr error_;
+  std::thread thread_;
+};
 
 }  // namespace
 
@@ -80,23 +147,61 @@ QString TGauss::askForFile(FileQuestion question, const QString& suggestion) {
 }
 
 void TGauss::open() {
-  const QString path = askForFile(FileQuestion::Open, currentFile_.isEmpty()
-                                                          ? QDir::homePath()
-                                                          : QFileInfo(currentFile_).absolutePath());
+  const QString current = QFile::decodeName(QByteArray::fromStdString(currentFile_));
+  const QString path =
+      askForFile(FileQuestion::Open,
+                 currentFile_.empty() ? QDir::homePath() : QFileInfo(current).absolutePath());
   if (!path.isEmpty()) {
     openFile(path);
   }
 }
 
 void TGauss::openFile(const QString& path) {
+  openFile(QFile::encodeName(path).toStdString());
+}
+
+void TGauss::openFile(const std::string& path) {
   // An editor session is a step of its own, and the editor must not show a text the file
   // replaces.
   finishEditing();
-  const QString absolute = QFileInfo(path).absoluteFilePath();
-  const std::string file = QFile::encodeName(absolute).toStdString();
-  std::future<std::string> bytes =
-      std::async(std::launch::async, [file] { return readFile(file); });
+  const std::string file = absolutePath(path);
+  // Opened here, without waiting: what is no file is refused at once.
+  FileReader reader(file, *fileCalls_);
+  std::atomic<bool> stop{false};
+  Beside reading([&] {
+    while (!stop.load(std::memory_order_relaxed) && !reader.step(BytesPerRead)) {
+    }
+  });
+  const auto stopReading = qScopeGuard([&] {
+    stop = true;
+    reading.join();
+  });
+  const LongOperationEnd read = runLongOperation(
+      this,
+      {.label = QStringLiteral("Gleichungssystem wird geöffnet …"),
+       .caption = QStringLiteral("Gleichungssystem öffnen"),
+       .cancellable = true,
+       .progressMaximum = 1000},
+      [&](int& progress) {
+        bool done = reading.started() && reading.done();
+        if (!reading.started()) {
+          QElapsedTimer clock;
+          clock.start();
+          do {
+            done = reader.step(BytesPerRead);
+          } while (!done && clock.elapsed() < 10);
+        }
+        progress = reader.perMille();
+        return done;
+      },
+      reading.started() ? PollMs : 0);
+  if (read != LongOperationEnd::Finished) {
+    return;  // cancelled, or the program is ending
+  }
+  // The reading's error, if any, leaves here.
+  reading.finish();
   std::optional<SystemLoader> loader;
+  loader.emplace(file, reader.take(), core_.decimalSeparator().get());
   bool checked = false;
   // Opened once the file was found sound, so that a file at fault is no step; closed whatever
   // ends the work, an error too.
@@ -107,13 +212,6 @@ void TGauss::openFile(const QString& path) {
     }
   });
   const auto advance = [&] {
-    if (!loader) {
-      if (!ready(bytes)) {
-        return false;
-      }
-      // The reading's error, if any, leaves here.
-      loader.emplace(file, bytes.get(), core_.decimalSeparator().get());
-    }
     if (!checked) {
       checked = loader->check(FieldsPerCall);
       if (checked) {
@@ -124,10 +222,9 @@ void TGauss::openFile(const QString& path) {
     }
     return loader->write(core_.FeldA, core_.FeldB, core_.SpinEditN, FieldsPerCall);
   };
-  const LongOperationEnd end =
-      runInTimeSlices(this, QStringLiteral("Gleichungssystem öffnen"),
-                      QStringLiteral("Gleichungssystem wird geöffnet …"), advance,
-                      [&] { return loader ? loader->perMille() : 0; });
+  const LongOperationEnd end = runInTimeSlices(this, QStringLiteral("Gleichungssystem öffnen"),
+                                               QStringLiteral("Gleichungssystem wird geöffnet …"),
+                                               advance, [&] { return loader->perMille(); });
   if (stepOpen) {
     core_.history.commit();
     stepOpen = false;
@@ -135,13 +232,13 @@ void TGauss::openFile(const QString& path) {
   if (end != LongOperationEnd::Finished) {
     return;  // the program is ending
   }
-  currentFile_ = absolute;
+  currentFile_ = file;
   FeldA->setCurrentCell(1, 1);
   FeldA->setFocus(Qt::OtherFocusReason);
 }
 
 void TGauss::save() {
-  if (currentFile_.isEmpty()) {
+  if (currentFile_.empty()) {
     saveAs();
   } else {
     saveTo(currentFile_);
@@ -150,59 +247,94 @@ void TGauss::save() {
 
 void TGauss::saveAs() {
   const QString path = askForFile(
-      FileQuestion::Save, currentFile_.isEmpty()
+      FileQuestion::Save, currentFile_.empty()
                               ? QDir::home().filePath(QStringLiteral("Gleichungssystem.csv"))
-                              : currentFile_);
+                              : QFile::decodeName(QByteArray::fromStdString(currentFile_)));
   if (!path.isEmpty()) {
-    saveTo(path);
+    saveTo(QFile::encodeName(path).toStdString());
   }
 }
 
-void TGauss::saveTo(const QString& path) {
-  const QString absolute = QFileInfo(path).absoluteFilePath();
-  const std::string file = QFile::encodeName(absolute).toStdString();
+void TGauss::saveTo(const std::string& path) {
+  const std::string file = absolutePath(path);
+  // The save the user asked for is finished before the program ends, also when the session
+  // ends it (window/termination.h).
+  const TerminationHold hold;
   // The text is built here, between turns of the event loop; the disk is written beside it.
   SystemWriter writer(core_.FeldA, core_.FeldB, core_.n(), core_.decimalSeparator().get());
-  std::future<void> written;
+  std::string text;
+  std::optional<Beside> writing;
+  const auto write = [&] {
+    text = writer.takeText();
+    writing.emplace([&] { saveFile(file, text, *fileCalls_); });
+    if (!writing->started()) {
+      writing.reset();
+      // No thread for it: written here, as quickly.
+      saveFile(file, text, *fileCalls_);
+      return true;
+    }
+    return false;
+  };
   const auto advance = [&] {
-    if (!written.valid()) {
-      if (writer.step(RowsPerCall)) {
-        written = std::async(std::launch::async,
-                             [file, text = writer.takeText()] { saveFile(file, text); });
-      }
+    if (!writing) {
+      return writer.step(RowsPerCall) && write();
+    }
+    if (!writing->done()) {
       return false;
     }
-    if (!ready(written)) {
-      return false;
-    }
-    written.get();  // the saving's error, if any, leaves here
+    writing->finish();  // the saving's error, if any, leaves here
     return true;
   };
   const LongOperationEnd end =
       runInTimeSlices(this, QStringLiteral("Gleichungssystem speichern"),
                       QStringLiteral("Gleichungssystem wird gespeichert …"), advance,
-                      [&] { return written.valid() ? 900 : writer.perMille() * 9 / 10; });
+                      [&] { return writing ? 900 : writer.perMille() * 9 / 10; });
+  if (end != LongOperationEnd::Finished) {
+    // The program is ending: the rest without the event loop, which is gone. Its error goes to
+    // the terminal as well, since the box that shows it may not outlive the session.
+    try {
+      if (!writing) {
+        while (!writer.step(RowsPerCall)) {
+        }
+        if (!write()) {
+          writing->finish();
+        }
+      } else {
+        writing->finish();
+      }
+    } catch (const GaussError& error) {
+      std::fputs((error.message() + "\n").c_str(), stderr);
+      throw;
+    }
+  }
+  currentFile_ = file;
   if (end == LongOperationEnd::Finished) {
-    currentFile_ = absolute;
-    announcer_->announce(savedAnnouncement(absolute));
+    announcer_->announce(savedAnnouncement(QFile::decodeName(QByteArray::fromStdString(file))));
   }
 }
 
+void TGauss::setFileCalls(const FileCalls& calls) {
+  fileCalls_ = &calls;
+}
+
 void TGauss::dragEnterEvent(QDragEnterEvent* e) {
-  if (!droppedFile(e->mimeData()).isEmpty()) {
+  if (!droppedFile(e->mimeData()).empty()) {
     e->acceptProposedAction();
   }
 }
 
 void TGauss::dropEvent(QDropEvent* e) {
-  const QString path = droppedFile(e->mimeData());
-  if (path.isEmpty()) {
+  const std::string path = droppedFile(e->mimeData());
+  if (path.empty()) {
     return;
   }
   e->acceptProposedAction();
   // Opened after the drop has ended: the program that the file came from waits for the drop's
-  // answer, and a long operation inside it would keep it waiting.
-  QTimer::singleShot(0, this, [this, path] { dispatch([&] { openFile(path); }); });
+  // answer, and a long operation inside it would keep it waiting. A long command that starts
+  // meanwhile (a key pressed just before) keeps the file waiting until it ends.
+  QTimer::singleShot(0, this, [this, path] {
+    whenNoLongOperation(this, [this, path] { dispatch([&] { openFile(path); }); });
+  });
 }
 
 }  // namespace gauss

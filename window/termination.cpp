@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QWidget>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <thread>
@@ -21,6 +22,8 @@ int signalPipe[2] = {-1, -1};
 int watchdogPipe[2] = {-1, -1};
 // The window a signal closes: the latest one given.
 QPointer<QWidget> target;
+// The holds alive; read by the watchdog.
+std::atomic<int> holds{0};
 
 extern "C" void onTerminationSignal(int) {
   const int savedErrno = errno;
@@ -32,14 +35,21 @@ extern "C" void onTerminationSignal(int) {
 }
 
 // Waits for the first signal, then gives the window thread TerminationGraceMs to end the
-// program; a second signal or the end of the grace time ends it here. Nothing is saved, so
-// nothing is lost; the status is the one the window's own way out gives.
+// program; a second signal or the end of the grace time ends it here, the latter once no save
+// holds it any longer. The status is the one the window's own way out gives.
 void watchForTermination() {
   char byte = 0;
   while (read(watchdogPipe[0], &byte, 1) < 0 && errno == EINTR) {
   }
   pollfd again = {watchdogPipe[0], POLLIN, 0};
-  while (poll(&again, 1, TerminationGraceMs) < 0 && errno == EINTR) {
+  int ready = 0;
+  while ((ready = poll(&again, 1, TerminationGraceMs)) < 0 && errno == EINTR) {
+  }
+  // A save under way ends first: looked at every few milliseconds, as cheaply as a thread
+  // that does nothing else can.
+  constexpr int HoldPollMs = 10;
+  while (ready == 0 && terminationHeld()) {
+    ready = poll(&again, 1, HoldPollMs);
   }
   _exit(0);
 }
@@ -97,6 +107,18 @@ void endProcessAfterTerminationGrace() {
   watchdogPipe[1] = ends[1];
   // It lives as long as the process; it touches nothing but its pipe.
   std::thread(watchForTermination).detach();
+}
+
+TerminationHold::TerminationHold() {
+  holds.fetch_add(1, std::memory_order_relaxed);
+}
+
+TerminationHold::~TerminationHold() {
+  holds.fetch_sub(1, std::memory_order_release);
+}
+
+bool terminationHeld() {
+  return holds.load(std::memory_order_acquire) > 0;
 }
 
 }  // namespace gauss

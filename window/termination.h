@@ -2,10 +2,11 @@
 // that started it as SIGINT. Left to their default, each kills it on the spot (status 143, 129
 // or 130, a long operation cut off mid-step); instead they close the main window through the
 // event loop, as its close box does, so the program ends with status 0, also while a long
-// operation runs (window/long_operation.h). The program saves nothing, so nothing is lost when
-// the window thread cannot get there in time (it is laying out a huge text, or blocked in long
-// work): the program's watchdog thread ends the process with status 0 half a second after the
-// signal, and at once on a second signal. Either way the program is gone within a second.
+// operation runs (window/long_operation.h). When the window thread cannot get there in time (it
+// is laying out a huge text, or blocked in long work), the program's watchdog thread ends the
+// process with status 0 half a second after the signal, and at once on a second signal; a save
+// the user asked for holds the watchdog until it is finished (a TerminationHold), so that the
+// file is written, or its fault said, before the program ends.
 //
 //   closeMainWindowOnTermination(&window);   // once, before the event loop runs
 //   endProcessAfterTerminationGrace();       // the program's main() only
@@ -30,5 +31,19 @@ void closeMainWindowOnTermination(QWidget* mainWindow);
 // to end by itself, then it is ended with status 0; a second signal ends it at once. For the
 // program, whose end the signal asks for; not for a test that goes on after the window closed.
 void endProcessAfterTerminationGrace();
+
+// While one lives, the watchdog does not end the process at the end of the grace time, only
+// once the last hold is gone (or at a second signal). On the window's thread, around work that
+// must not be cut off: a save the user asked for.
+class TerminationHold {
+ public:
+  TerminationHold();
+  ~TerminationHold();
+  TerminationHold(const TerminationHold&) = delete;
+  TerminationHold& operator=(const TerminationHold&) = delete;
+};
+
+// Whether a TerminationHold lives now: what the watchdog waits for.
+bool terminationHeld();
 
 }  // namespace gauss

@@ -1,24 +1,37 @@
 #!/usr/bin/env bash
-# Builds the Debian package into a scratch directory, checks its contents and control fields,
-# runs lintian and appstream-util's strict check on it, unpacks it (dpkg-deb -x, so this machine's package database is left alone) and starts the
-# unpacked program on a private Xvfb display until its window appears. Everything it creates
-# lives in the scratch directory and is removed at the end.
-#   package_test.sh <CPackConfig.cmake> <scratch-dir> <application id> <window caption>
+# The Debian package as Debian builds and checks it, from a clean clone of the committed tree:
+#   - dpkg-buildpackage -us -uc builds the source and the binary package (its build
+#     dependencies checked by dpkg-checkbuilddeps), and nothing of it lands in the source tree;
+#   - lintian --pedantic on the .changes (source and binary) prints no tag but the overridden;
+#   - the package holds exactly the expected files, its Depends come from dpkg-shlibdeps plus
+#     qt6-translations-l10n; the manual page has no groff warning; the AppStream metadata is
+#     pedantically clean and its releases are those of debian/changelog;
+#   - installed with apt-get (as root, or through sudo without a password) the program answers
+#     --version with the changelog's version and shows its window on a private Xvfb display
+#     with the desktop entry's class and its icons; purged, nothing of it is left.
+# Everything else it creates lives in the scratch directory and is removed at the end.
+#   package_test.sh <source tree> <scratch-dir> <application id> <window caption>
 set -euo pipefail
 
-config="$1"
+source_tree="$1"
 scratch="$2"
 app_id="$3"
 caption="$4"
 
 xvfb_pid=""
 gauss_pid=""
+installed=""
+as_root=()
 cleanup() {
   local status=$?
   for pid in $gauss_pid $xvfb_pid; do
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
+  if [ -n "$installed" ]; then
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq \
+      -o DPkg::Lock::Timeout=600 gauss >/dev/null 2>&1 || true
+  fi
   rm -rf "$scratch"
   exit "$status"
 }
@@ -28,33 +41,55 @@ fail() {
   exit 1
 }
 
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null && sudo -n true 2>/dev/null ||
+    fail "installing the package needs root or sudo without a password"
+  as_root=(sudo -n)
+fi
+
 rm -rf "$scratch"
 mkdir -p "$scratch"
-cpack -G DEB --config "$config" -B "$scratch" >"$scratch/cpack.log" 2>&1 ||
-  { cat "$scratch/cpack.log" >&2; fail "cpack did not build the package"; }
-debs=("$scratch"/*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one .deb in $scratch"
-deb="${debs[0]}"
-echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
+# The committed tree only: what a clone of the repository holds.
+git init -q "$scratch/gauss"
+git -C "$scratch/gauss" fetch -q "$source_tree" HEAD
+git -C "$scratch/gauss" checkout -q FETCH_HEAD
+jobs="$(nproc)"
+[ "$jobs" -gt 8 ] && jobs=8
+(cd "$scratch/gauss" && DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc) \
+  >"$scratch/build.log" 2>&1 ||
+  { tail -n 60 "$scratch/build.log" >&2; fail "dpkg-buildpackage did not build the package"; }
+# What a build in the checkout itself would leave there.
+for litter in "$source_tree"/obj-* "$source_tree"/debian/{files,gauss,.debhelper,debhelper-build-stamp}; do
+  [ ! -e "$litter" ] || fail "the build left $litter in the source tree"
+done
+version="$(dpkg-parsechangelog -l "$scratch/gauss/debian/changelog" -S Version)"
+arch="$(dpkg --print-architecture)"
+changes="$scratch/gauss_${version}_${arch}.changes"
+deb="$scratch/gauss_${version}_${arch}.deb"
+for f in "$changes" "$deb" "$scratch/gauss_${version}.dsc" "$scratch/gauss_${version}.tar.xz"; do
+  [ -f "$f" ] || fail "dpkg-buildpackage made no $(basename "$f")"
+done
+echo "built: $(cd "$scratch" && ls -- *.changes *.dsc *.tar.xz *.deb | tr '\n' ' ')"
 
-# Control fields: the dependencies come from dpkg-shlibdeps, not from a hand-written list, so
-# the Qt Widgets library the program links must be among them.
-info="$(dpkg-deb -I "$deb")"
-echo "$info" | grep -E '^ (Package|Version|Depends|Maintainer|Installed-Size):'
+# As Debian checks an upload: every tag down to the informational ones is a fault, but those
+# the package overrides with its reason.
+lintian_out="$(lintian --pedantic --display-info --allow-root "$changes" 2>&1)" || true
+if [ -n "$lintian_out" ]; then
+  echo "$lintian_out" >&2
+  fail "lintian reports tags"
+fi
+echo "lintian --pedantic: no tags"
+
+# Control fields: the libraries come from dpkg-shlibdeps, Qt's German texts by name.
 depends="$(dpkg-deb -f "$deb" Depends)"
+echo "Depends: $depends"
 depends_names="$(tr ',|' '\n\n' <<<"$depends" | awk '{print $1}')"
-# Qt's German texts of its own controls are not a library, so they are named by hand.
 for lib in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 qt6-translations-l10n; do
   grep -qxF "$lib" <<<"$depends_names" || fail "Depends lacks $lib: $depends"
 done
-[ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no Maintainer field"
-# Both languages in the extended description.
-description="$(dpkg-deb -f "$deb" Description)"
-grep -q 'Gaussian elimination' <<<"$description" || fail "no English description"
-grep -q 'Gleichungssystem' <<<"$description" || fail "no German description"
 
-# Contents: exactly the program, its desktop integration and its licence; anything else (a test
-# or benchmark program, the icon renderer, a stray build file) is a fault.
+# Contents: exactly the program, its desktop integration, its manual page and Debian's
+# documents; anything else (a test or benchmark program, the icon renderer) is a fault.
 expected=(
   ./usr/bin/gauss
   "./usr/share/applications/$app_id.desktop"
@@ -75,37 +110,60 @@ if [ "$files" != "$wanted" ]; then
   fail "the package's files are not the expected ones (< missing, > extra)"
 fi
 
-# As Debian checks a package: lintian with every tag down to the informational ones; any tag
-# it prints is a fault.
-lintian_out="$(lintian --display-info --pedantic --allow-root "$deb" 2>&1)" || true
-if [ -n "$lintian_out" ]; then
-  echo "$lintian_out" >&2
-  fail "lintian reports tags"
-fi
-echo "lintian: no tags"
-
 root="$scratch/root"
 dpkg-deb -x "$deb" "$root"
-# The unpacked tree as the desktop's software centre would read it: metadata, entry and icon.
-appstreamcli validate-tree --no-net --strict "$root" || fail "appstreamcli validate-tree"
-# appstream-util's strict mode, offline. It asks for a homepage in every case; the program has
-# none, and naming an address that does not exist would be worse, so that one demand alone is
-# let pass.
+warnings="$(LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l -Tutf8 -Z "$root/usr/share/man/man1/gauss.1.gz" \
+  2>&1 >/dev/null)"
+[ -z "$warnings" ] || { echo "$warnings" >&2; fail "the manual page has groff warnings"; }
+grep -q "^\.TH GAUSS 1 .* \"gauss $version\"" <(zcat "$root/usr/share/man/man1/gauss.1.gz") ||
+  fail "the manual page is not of version $version"
+
+# The unpacked tree as a software centre reads it: metadata, entry and icon.
 metainfo="$root/usr/share/metainfo/$app_id.metainfo.xml"
+# The exit status counts no pedantic hint, so any line it prints of an issue is a fault.
+for check in "validate $metainfo" "validate-tree $root"; do
+  # shellcheck disable=SC2086  # the check's word and its path
+  report="$(appstreamcli $check --pedantic --no-net 2>&1)" || true
+  if grep -q '^[EWIP]: ' <<<"$report"; then
+    echo "$report" >&2
+    fail "appstreamcli ${check%% *} --pedantic"
+  fi
+done
+echo "appstreamcli validate and validate-tree --pedantic: clean"
+# appstream-util's strict mode asks for a homepage and an update contact in every case; the
+# program has neither, and naming an address that does not exist would be worse, so those two
+# demands alone are let pass.
 strict="$(appstream-util validate-strict --nonet "$metainfo" 2>&1)" || true
-problems="$(grep '•' <<<"$strict" | grep -vF '<url> is not present' || true)"
-if [ -n "$problems" ]; then
-  echo "$strict" >&2
-  fail "appstream-util validate-strict"
-fi
-echo "appstream-util validate-strict: clean but for the homepage the program does not have"
+problems="$(grep '•' <<<"$strict" | grep -vF -e '<url> is not present' \
+  -e '<update_contact> is not present' || true)"
+[ -z "$problems" ] || { echo "$strict" >&2; fail "appstream-util validate-strict"; }
+# One release in the metadata for each entry of the changelog, the same versions and days.
+releases="$(python3 -c '
+import sys, xml.etree.ElementTree as tree
+for r in tree.parse(sys.argv[1]).getroot().iter("release"):
+    print(r.get("version"), r.get("date"))' "$metainfo")"
+entries="$(dpkg-parsechangelog -l "$scratch/gauss/debian/changelog" --all --format rfc822 |
+  awk '/^Version:/ { v = $2 } /^Date:/ { sub(/^Date: /, ""); print v, $0 }' |
+  while read -r v date; do echo "$v $(date -u -d "$date" +%F)"; done)"
+[ "$releases" = "$entries" ] ||
+  fail "metainfo releases [$releases] are not the changelog's [$entries]"
+echo "releases: $releases"
+
 desktop="$root/usr/share/applications/$app_id.desktop"
 wm_class="$(sed -n 's/^StartupWMClass=//p' "$desktop")"
 # A launcher hides the entry when TryExec names no program on the path, and a field code there
 # is taken as part of the name; Exec hands the opened file on.
-try_exec="$(sed -n 's/^TryExec=//p' "$desktop")"
-[ "$try_exec" = "gauss" ] || fail "TryExec=$try_exec is not the bare program name"
+[ "$(sed -n 's/^TryExec=//p' "$desktop")" = gauss ] || fail "TryExec is not the bare program name"
 grep -qx 'Exec=gauss %f' "$desktop" || fail "Exec does not take a file"
+
+# Installed as a user installs it, its dependencies resolved by apt.
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+  -o DPkg::Lock::Timeout=600 "$deb" >"$scratch/install.log" 2>&1 ||
+  { cat "$scratch/install.log" >&2; fail "apt-get install"; }
+installed=yes
+package_files="$(dpkg-query -L gauss)"
+[ "$(/usr/bin/gauss --version | head -n 1)" = "gauss $version" ] ||
+  fail "the installed gauss --version is not gauss $version"
 
 # A display of our own: Xvfb picks a free number and writes it to descriptor 3.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" \
@@ -122,7 +180,7 @@ done
 export DISPLAY=":$display"
 export LC_ALL=C.UTF-8
 
-env -u QT_QPA_PLATFORM "$root/usr/bin/gauss" >"$scratch/gauss.log" 2>&1 &
+env -u QT_QPA_PLATFORM /usr/bin/gauss >"$scratch/gauss.log" 2>&1 &
 gauss_pid=$!
 window=""
 for _ in $(seq 100); do
@@ -133,15 +191,34 @@ for _ in $(seq 100); do
 done
 [ -n "$window" ] || { cat "$scratch/gauss.log" >&2; fail "no window \"$caption\" appeared"; }
 echo "window $window: \"$caption\""
-
 # The desktop matches the running window to the installed entry by its class, and shows the
 # icon the program built in.
 class="$(xprop -id "$window" WM_CLASS)"
-echo "$class"
-[[ "$class" == *", \"$wm_class\"" ]] || fail "WM_CLASS is not StartupWMClass=$wm_class"
+[[ "$class" == *", \"$wm_class\"" ]] || fail "WM_CLASS $class is not StartupWMClass=$wm_class"
 icons="$(xprop -id "$window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' || true)"
 for size in 16 22 32 48 64 128; do
   grep -qxF "Icon ($size x $size)" <<<"$icons" || fail "the window's icon lacks $size px"
 done
-echo "window icon: $(tr '\n' ' ' <<<"$icons")"
+kill "$gauss_pid"
+wait "$gauss_pid" || true
+gauss_pid=""
+
+# Purged, the package leaves nothing: no file of its own, no entry in dpkg's database.
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq \
+  -o DPkg::Lock::Timeout=600 gauss >"$scratch/purge.log" 2>&1 ||
+  { cat "$scratch/purge.log" >&2; fail "apt-get purge"; }
+installed=""
+left=""
+while read -r path; do
+  # Directories such as /usr/share/man/man1 belong to other packages too.
+  if [ -e "$path" ] && [ ! -d "$path" ]; then
+    left+="$path "
+  fi
+done <<<"$package_files"
+[ -z "$left" ] || fail "purged, the package left $left"
+[ ! -e /usr/share/doc/gauss ] || fail "purged, /usr/share/doc/gauss is left"
+if dpkg-query -W -f='${db:Status-Abbrev}' gauss 2>/dev/null | grep -q .; then
+  fail "purged, dpkg still knows gauss: $(dpkg-query -W -f='${db:Status-Abbrev}' gauss)"
+fi
+echo "installed and purged: nothing left"
 echo "PASS"

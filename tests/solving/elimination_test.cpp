@@ -1,6 +1,8 @@
 // The panelled, multi-threaded elimination against the plain column-by-column order: the same
 // outcome for every system, and on success the same ten significant bytes in every entry of X,
-// of the transformed b and of the normalised upper triangle, for 1, 2, 3, 8 and all workers.
+// of the transformed b and of the upper triangle with the pivots, for 1, 2, 3, 8 and all
+// workers. The multipliers below the diagonal are the same values but not in the same rows
+// (elimination.h), so they are not compared.
 #include "solving/elimination.h"
 
 #include <fpu_control.h>
@@ -10,6 +12,7 @@
 #include <cfenv>
 #include <cfloat>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <random>
 #include <string>
@@ -18,6 +21,7 @@
 
 #include "solving/errors.h"
 #include "solving/panel_kernel.h"
+#include "solving/worker_team.h"
 #include "tests/solving/plain_elimination.h"
 #include "tests/solving/refused_threads.h"
 #include "tests/solving/same_bits.h"
@@ -76,12 +80,22 @@ Result solvePlain(const System& s, int* exchanges = nullptr) {
   return r;
 }
 
-Result solveFast(const System& s, int workers) {
+// On a team of exactly `workers` threads (fewer only where the system refuses some), with every
+// panel's updates handed to the whole team however few they are, so that the threads' paths are
+// taken at every size; the threads that ran in `teamSize`.
+Result solveFast(const System& s, int workers, int* teamSize = nullptr) {
   Result r;
   load(s, r);
+  WorkerTeam team(workers);
+  if (teamSize != nullptr) {
+    *teamSize = team.size();
+  }
+  EliminationMonitor monitor;
   try {
-    r.outcome =
-        eliminate(r.a, r.b, s.n, workers) ? PlainOutcome::Eliminated : PlainOutcome::NoPivot;
+    r.outcome = eliminate(r.a, r.b, s.n, monitor, team, {.parallelUpdates = 0}) ==
+                        EliminationResult::Eliminated
+                    ? PlainOutcome::Eliminated
+                    : PlainOutcome::NoPivot;
   } catch (const OverflowError&) {
     r.outcome = PlainOutcome::Overflow;
   }
@@ -123,12 +137,15 @@ const std::vector<int>& workerCounts() {
 }
 
 // Compares the fast kernel on 1, 2, 3, 8 and all threads with the plain order; stops at the
-// first differing entry.
+// first differing entry. Prints the teams that ran.
 void expectSameAsPlain(const System& s, const std::string& what) {
   const Result plain = solvePlain(s);
+  std::string teams;
   for (const int workers : workerCounts()) {
     SCOPED_TRACE(what + ", n = " + std::to_string(s.n) + ", workers = " + std::to_string(workers));
-    const Result fast = solveFast(s, workers);
+    int teamSize = 0;
+    const Result fast = solveFast(s, workers, &teamSize);
+    teams += " " + std::to_string(teamSize);
     ASSERT_EQ(name(fast.outcome), std::string(name(plain.outcome)));
     if (plain.outcome != PlainOutcome::Eliminated) {
       continue;
@@ -138,12 +155,14 @@ void expectSameAsPlain(const System& s, const std::string& what) {
           << "x[" << i << "] " << hex(fast.x[i]) << " != " << hex(plain.x[i]);
       ASSERT_TRUE(sameBits(fast.b[i], plain.b[i]))
           << "b[" << i << "] " << hex(fast.b[i]) << " != " << hex(plain.b[i]);
-      for (std::size_t j = i + 1; j <= static_cast<std::size_t>(s.n); ++j) {
+      for (std::size_t j = i; j <= static_cast<std::size_t>(s.n); ++j) {
         ASSERT_TRUE(sameBits(fast.a[i][j], plain.a[i][j]))
             << "a[" << i << "][" << j << "] " << hex(fast.a[i][j]) << " != " << hex(plain.a[i][j]);
       }
     }
   }
+  std::printf("%s, n = %d: as the plain order on teams of%s threads\n", what.c_str(), s.n,
+              teams.c_str());
 }
 
 // Entries of varied magnitude and sign, so that products round and pivots are exchanged.
@@ -169,6 +188,26 @@ TEST(Elimination, RandomSystemsGiveThePlainOrdersBits) {
   for (const std::int32_t n : sizes) {
     const System s = randomSystem(n, static_cast<std::uint32_t>(n) * 7919U);
     expectSameAsPlain(s, "random");
+  }
+}
+
+TEST(Elimination, TheScheduleForTheSizeGivesThePlainOrdersBits) {
+  // As the solve calls it: no more threads than the size is worth, and the small panels near
+  // the end on the calling thread alone, after the large ones on the team.
+  for (const std::int32_t n : {131, 250, 601}) {
+    const System s = randomSystem(n, static_cast<std::uint32_t>(n) * 31U);
+    const Result plain = solvePlain(s);
+    for (const int workers : workerCounts()) {
+      SCOPED_TRACE("n = " + std::to_string(n) + ", workers = " + std::to_string(workers));
+      Result fast;
+      load(s, fast);
+      ASSERT_TRUE(eliminate(fast.a, fast.b, s.n, workers));
+      backSubstitute(fast.a, fast.b, fast.x, s.n);
+      for (std::size_t i = 1; i <= static_cast<std::size_t>(s.n); ++i) {
+        ASSERT_TRUE(sameBits(fast.x[i], plain.x[i])) << "x[" << i << "]";
+        ASSERT_TRUE(sameBits(fast.b[i], plain.b[i])) << "b[" << i << "]";
+      }
+    }
   }
 }
 

@@ -157,6 +157,16 @@ TEST(AvailableMemory, TheTightestOfMachineCgroupsAndAddressSpace) {
        8192 * MB},
       {"ulimit -v 1000 MB with 10 MB mapped", {Machine}, 1000 * MB, 990 * MB},
       {"ulimit -v below the mapped address space", {Machine}, 5 * MB, 0},
+      // 600 MB mapped, 520 MB of them a reservation without access (the heaps of Qt's threads).
+      {"ulimit -v 600 MB, reserved address space is not used",
+       {{{"proc/meminfo", "MemAvailable: 8388608 kB\n"},
+         {"proc/self/statm", "153600 438 410 5 0 123 0\n"},
+         {"proc/self/maps",
+          "55d0c0000000-55d0c1000000 r-xp 00000000 08:01 12 /usr/bin/gauss\n"
+          "7f0000000000-7f0020800000 ---p 00000000 00:00 0\n"
+          "7f0020800000-7f0020900000 rw-p 00000000 00:00 0\n"}}},
+       600 * MB,
+       520 * MB},
       {"address space tighter than the cgroup",
        {Machine,
         Version2,

@@ -20,6 +20,7 @@
 #include "tests/solving/error_dialog_stand_ins.h"
 #include "tests/solving/expect_gauss_error.h"
 #include "tests/solving/mpfr_reference.h"
+#include "tests/solving/refused_threads.h"
 #include "tests/solving/same_bits.h"
 
 namespace gauss {
@@ -282,9 +283,35 @@ TEST_F(SolveTest, ProgressCountsTheConversionThenTheElimination) {
   SolveJob job = core.beginSolve();
   EliminationMonitor monitor;
   EXPECT_EQ(solveProgress(monitor, n), 0);
-  job.compute(monitor, workersFor(n));
+  job.compute(monitor);
   EXPECT_EQ(monitor.rowsConverted.load(), n);
   EXPECT_EQ(solveProgress(monitor, n), SolveProgressSteps);
+  core.endSolve(job);
+}
+
+TEST_F(SolveTest, OneTeamConvertsAndEliminates) {
+  // The threads the command decided on are started once for the conversion and the
+  // elimination together, and the solution is the one the window's thread alone computes.
+  const std::int32_t n = SynchronousSolveLimit + 20;
+  ASSERT_GT(workersFor(n), 1) << "this machine has one core; the threaded path is not reached";
+  loadDominantSystem(n);
+  constexpr int Plenty = 1000;
+  std::vector<std::string> threaded;
+  {
+    SolveJob job = core.beginSolve();
+    EliminationMonitor monitor;
+    const testing::RefusedThreads counted(Plenty);
+    job.compute(monitor);
+    EXPECT_EQ(Plenty - testing::threadsAllowed.load(), workersFor(n) - 1);
+    ASSERT_EQ(job.outcome(), SolveJob::Outcome::Solved);
+    threaded = job.texts();
+    core.endSolve(job);
+  }
+  SolveJob job = core.beginSolve();
+  EliminationMonitor monitor;
+  job.compute(monitor, 1);
+  ASSERT_EQ(job.outcome(), SolveJob::Outcome::Solved);
+  EXPECT_EQ(job.texts(), threaded);
   core.endSolve(job);
 }
 
@@ -393,6 +420,15 @@ TEST(ArrayBytes, CountsAAndXAndB) {
   // (2^31)^2 entries of 16 bytes do not fit 64 bits: saturated, never wrapped to a small value.
   EXPECT_EQ(arrayBytes(2147483646), UINT64_MAX);
   EXPECT_EQ(arrayBytes(std::int64_t{1} << 40), UINT64_MAX);
+}
+
+// A solve inside the click makes no thread, so it asks room for no stack: N = 5 must not be
+// refused where 8 MB of address space are left (ulimit -v).
+TEST(WorkspaceBytes, CountsStacksOnlyForASolveBesideTheWindow) {
+  constexpr std::uint64_t Stack = std::uint64_t{8} << 20;
+  EXPECT_LT(workspaceBytes(5, workersFor(5)), std::uint64_t{1} << 20);
+  EXPECT_LT(workspaceBytes(SynchronousSolveLimit, 1), std::uint64_t{1} << 20);
+  EXPECT_GE(workspaceBytes(SynchronousSolveLimit + 1, 4), 4 * Stack);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -18,50 +18,17 @@
 #include "solving/gauss_core.h"
 #include "tests/solving/error_dialog_stand_ins.h"
 #include "tests/solving/expect_gauss_error.h"
+#include "tests/solving/temp_folder.h"
 
 namespace gauss {
 namespace {
 
+using testing::contents;
 using testing::expectGaussError;
 using testing::FailingDialog;
+using testing::put;
+using testing::TempFolder;
 using namespace std::literals;
-
-// A fresh folder under the system's temporary one, removed with what it holds.
-struct TempFolder {
-  std::string path;
-  TempFolder() {
-    char pattern[] = "/tmp/gauss-system-file-XXXXXX";
-    path = ::mkdtemp(pattern);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  std::string file(const std::string& name) const { return path + "/" + name; }
-  std::vector<std::string> names() const {
-    std::vector<std::string> found;
-    DIR* dir = ::opendir(path.c_str());
-    while (const dirent* e = ::readdir(dir)) {
-      const std::string name = e->d_name;
-      if (name != "." && name != "..") {
-        found.push_back(name);
-      }
-    }
-    ::closedir(dir);
-    return found;
-  }
-};
-
-std::string contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void put(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 struct Desktop {
   FailingDialog dialog;
@@ -375,6 +342,36 @@ TEST(SystemFileOnDisk, OpeningIsOneStepOfUndoWithItsN) {
   EXPECT_EQ(desktop.core.n(), 5);
   EXPECT_EQ(desktop.core.FeldA.cell(1, 1), "mine");
   EXPECT_EQ(desktop.core.FeldA.cell(2, 2), "");
+}
+
+// A fault far into a file of megabytes names its line as one near the start does: counted from
+// the marks the checking leaves, across line breaks of all three kinds.
+TEST(SystemFileLines, AFaultFarIntoALargeFileNamesItsLine) {
+  constexpr int Rounds = 300'000;
+  std::string lines;
+  for (int k = 0; k < Rounds; ++k) {
+    lines += "1;2;3\n4;5;6\r\n7;8;9\r";
+  }
+  const struct {
+    const char* name;
+    std::string tail;
+    std::string reason;
+  } cases[] = {
+      {"a NUL byte", std::string("1;2;\0\n", 6), "kein Text (ein Nullbyte)"},
+      {"a short row", "1;2\n",
+       "die Zeile hat 2 Felder; die Datei hat 900001 Zeilen, ein System aus 900001 Gleichungen "
+       "braucht 900002 Felder je Zeile (die Koeffizienten und die rechte Seite)"},
+  };
+  for (const auto& c : cases) {
+    SystemLoader loader("/home/anna/system.csv", lines + c.tail, ',');
+    expectGaussError<SystemFileError>(
+        [&] {
+          while (!loader.check(4096)) {
+          }
+        },
+        "Die Datei „/home/anna/system.csv“, Zeile " + std::to_string(3 * Rounds + 1) + ": " +
+            c.reason);
+  }
 }
 
 }  // namespace

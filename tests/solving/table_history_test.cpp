@@ -196,6 +196,47 @@ TEST_F(History, TheByteBoundDropsOldStepsAndAStepLargerThanAllOfItEmptiesTheHist
   EXPECT_EQ(history.bytes(), 0U);
 }
 
+// Where the cell keeps its text now: a text kept by the history without a copy comes back to
+// the very same bytes.
+const char* storageOf(const TextTable& table, std::int32_t col, std::int32_t row) {
+  const char* at = nullptr;
+  table.forEachInRow(row, col, col, [&](std::int32_t, std::string_view text) { at = text.data(); });
+  return at;
+}
+
+// A cell of 2^31 + 5 bytes: its length does not fit 31 bits, and a replaced text of that size
+// is kept without a copy, as the text of a file opened over it is.
+TEST_F(History, ATextOfTwoToTheThirtyOneBytesComesBackWholeIntoItsOwnTable) {
+  history.setLimits(100, UINT64_MAX);
+  const std::size_t length = (std::size_t{1} << 31) + 5;
+  core.FeldA.setCell(1, 1, std::string(length, '7'));
+  core.FeldB.setCell(1, 1, "b");
+  const std::string second = core.FeldA.cell(2, 1);
+  const char* stored = storageOf(core.FeldA, 1, 1);
+
+  history.begin("Öffnen", {&core.FeldA, 1, 1});
+  core.FeldA.setCell(1, 1, "1");
+  core.FeldA.setCell(2, 1, "2");
+  history.commit();
+  undo();
+  EXPECT_EQ(storageOf(core.FeldA, 1, 1), stored);
+  std::size_t sevens = 0;
+  core.FeldA.forEachInRow(1, 1, 1, [&](std::int32_t, std::string_view text) {
+    sevens = text.size() == length && text.find_first_not_of('7') == std::string_view::npos
+                 ? text.size()
+                 : 0;
+  });
+  EXPECT_EQ(sevens, length);
+  EXPECT_EQ(core.FeldB.cell(1, 1), "b");
+  EXPECT_EQ(core.FeldA.cell(2, 1), second);
+
+  redo();
+  EXPECT_EQ(core.FeldA.cell(1, 1), "1");
+  EXPECT_EQ(core.FeldA.cell(2, 1), "2");
+  EXPECT_EQ(core.FeldB.cell(1, 1), "b");
+  EXPECT_GE(history.bytes(), length);
+}
+
 TEST_F(History, AReplayLeftHalfWayEmptiesTheHistory) {
   history.begin("Einfügen", {&core.FeldA, 1, 1});
   pasteBlock(core.FeldA, 1, 1, "1\t2\t3\n4\t5\t6");

@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -78,6 +81,83 @@ TEST(WorkerTeam, RefusedThreadsLeaveATeamOfFewer) {
     WorkerTeam team(8);
     EXPECT_EQ(team.size(), allowed + 1);
     expectEveryIndexOnce(team);
+  }
+}
+
+// The caller runs the aside only once the first `lead` chunks are all handed out. The helpers
+// hold the first chunk they take until the aside has run, so each has at most one chunk, which
+// it may not have counted yet, and the caller has taken the rest of the leading chunks itself:
+// an aside that ran at once would see at most one chunk per helper.
+TEST(WorkerTeam, TheAsideWaitsUntilTheLeadingChunksAreTaken) {
+  for (const int workers : {2, 4}) {
+    WorkerTeam team(workers);
+    ASSERT_EQ(team.size(), workers);
+    for (int loop = 0; loop < 200; ++loop) {
+      SCOPED_TRACE("workers " + std::to_string(workers) + ", loop " + std::to_string(loop));
+      const std::size_t helpers = static_cast<std::size_t>(workers) - 1;
+      const std::size_t lead = 2 * helpers + 2 + static_cast<std::size_t>(loop % 11);
+      std::atomic<std::size_t> leadingTaken{0};
+      std::atomic<std::uint32_t> asideRan{0};
+      std::size_t takenAtAside = 0;
+      team.forEachChunkBeside(
+          [&] {
+            takenAtAside = leadingTaken.load();
+            asideRan.store(1, std::memory_order_release);
+            asideRan.notify_all();
+          },
+          40, 1,
+          [&](std::size_t begin, std::size_t) {
+            if (begin < lead) {
+              leadingTaken.fetch_add(1);
+            }
+            if (WorkerTeam::threadIndex() != 0) {
+              waitForCount(asideRan, 1);
+            }
+          },
+          lead);
+      EXPECT_GE(takenAtAside, lead - helpers);
+      EXPECT_LE(takenAtAside, lead);
+    }
+  }
+}
+
+// Chunk k waits for chunk k - 1 to finish: the team hands chunks out in ascending order, each to
+// a thread that runs it to its end, so the chain completes in order on any number of threads.
+// The wait gives up after a deadline only to report a team that hands them out otherwise,
+// where every thread would wait for a chunk no one runs.
+TEST(WorkerTeam, AChunkMayWaitForTheOneBeforeIt) {
+  constexpr std::size_t Chunks = 300;
+  for (const int workers : {2, 3, 8, allWorkers() + 1}) {
+    WorkerTeam team(workers);
+    for (const std::size_t lead : {std::size_t{0}, std::size_t{7}}) {
+      SCOPED_TRACE("workers " + std::to_string(workers) + ", lead " + std::to_string(lead));
+      std::atomic<std::size_t> finished{0};
+      std::atomic<bool> stuck{false};
+      std::vector<std::size_t> order;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      const auto chain = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < end; ++k) {
+          while (finished.load(std::memory_order_acquire) < k && !stuck.load()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+              stuck = true;
+            }
+            std::this_thread::yield();
+          }
+          order.push_back(k);  // one chunk at a time while the chain holds
+          finished.store(k + 1, std::memory_order_release);
+        }
+      };
+      if (lead == 0) {
+        team.forEachChunk(Chunks, 1, chain);
+      } else {
+        team.forEachChunkBeside([] {}, Chunks, 1, chain, lead);
+      }
+      ASSERT_FALSE(stuck) << "a chunk waited for one that no thread ran";
+      ASSERT_EQ(order.size(), Chunks);
+      for (std::size_t k = 0; k < Chunks; ++k) {
+        ASSERT_EQ(order[k], k);
+      }
+    }
   }
 }
 

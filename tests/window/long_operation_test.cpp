@@ -323,6 +323,11 @@ void LongOperationTest::endings_data() {
   for (const char* way : {"Abbrechen", "Escape", "close box"}) {
     QTest::addRow("%s, cancellable", way) << way << true << LongOperationEnd::Cancelled;
   }
+  // Return presses no button of the dialog whatever the modifiers: a second Ctrl+Return for
+  // the solve must not throw the solve away.
+  for (const char* way : {"Return", "Ctrl+Return", "Enter"}) {
+    QTest::addRow("%s, cancellable", way) << way << true << LongOperationEnd::Finished;
+  }
   // Without "Abbrechen" the work goes on to its end.
   for (const char* way : {"Escape", "close box"}) {
     QTest::addRow("%s, not cancellable", way) << way << false << LongOperationEnd::Finished;
@@ -343,6 +348,13 @@ void LongOperationTest::endings() {
         QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
       } else if (way == QLatin1String("Escape")) {
         QTest::keyClick(dialog, Qt::Key_Escape);
+      } else if (way.contains(QLatin1String("Return")) || way == QLatin1String("Enter")) {
+        const Qt::Key key = way == QLatin1String("Enter") ? Qt::Key_Enter : Qt::Key_Return;
+        const Qt::KeyboardModifiers modifiers =
+            way.startsWith(QLatin1String("Ctrl")) ? Qt::ControlModifier : Qt::NoModifier;
+        // Where the keyboard focus is, the button, and the dialog's own handling.
+        QTest::keyClick(dialog->findChild<QPushButton*>(), key, modifiers);
+        QTest::keyClick(dialog, key, modifiers);
       } else {
         dialog->close();
       }

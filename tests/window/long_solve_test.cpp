@@ -18,6 +18,7 @@
 #include "tests/window/modal_watcher.h"
 #include "window/announcer.h"
 #include "window/error_display.h"
+#include "window/long_operation.h"
 #include "window/main_window.h"
 #include "window/string_grid.h"
 
@@ -264,6 +265,32 @@ class LongSolveTest : public QObject, gauss::testing::MainWindowRig {
     QVERIFY(!StateLease::heldByCommand());
     QVERIFY(solutionIsMarked(n));
     QVERIFY(!window->isVisible());
+  }
+
+  // A small system with a cell of many digits runs beside the window, as a large one does: a
+  // timer due at once fires while the solve holds the window, not after the click.
+  void aSmallSystemWithALongNumberIsSolvedBesideTheWindow() {
+    fill(core(), 2);
+    core().FeldA.setCell(1, 1, std::string(SynchronousSolveTextBytes, '0') + "4");
+    bool heldWhileSolving = false;
+    QTimer::singleShot(0, window.get(), [&] { heldWhileSolving = inputHeldBack(window.get()); });
+    clickRechne();
+    QVERIFY(heldWhileSolving);
+    QCOMPARE(core().FeldX.cell(1, 1).empty(), false);
+    QVERIFY(core().solutionWritten());
+
+    // Short texts of the same system: inside the click.
+    core().FeldA.setCell(1, 1, "4");
+    heldWhileSolving = false;
+    bool fired = false;
+    QTimer::singleShot(0, window.get(), [&] {
+      fired = true;
+      heldWhileSolving = inputHeldBack(window.get());
+    });
+    clickRechne();
+    QVERIFY(!fired);
+    QTRY_VERIFY(fired);
+    QVERIFY(!heldWhileSolving);
   }
 };
 

@@ -13,11 +13,17 @@
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 
+#include <sys/stat.h>
+
+#include "tests/solving/refused_threads.h"
 #include "tests/window/grid_fixture.h"
 #include "window/announcer.h"
 #include "window/locale_settings.h"
+#include "window/long_operation.h"
 #include "window/main_window.h"
 #include "window/string_grid.h"
 
@@ -55,6 +61,17 @@ class SystemFilesWindowTest : public QObject, gauss::testing::MainWindowRig {
     return QString::fromStdString(table(name).cell(col, row));
   }
   QString path(const char* name) const { return folder.filePath(QLatin1String(name)); }
+  // A drag of `url` entering the window and dropped there.
+  void drop(const QUrl& url) {
+    QMimeData data;
+    data.setUrls({url});
+    const QPoint at(400, 300);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &dropped);
+  }
 
  private slots:
   // The menu's keys in the program's words, as it shows them ("Strg+S").
@@ -223,6 +240,172 @@ class SystemFilesWindowTest : public QObject, gauss::testing::MainWindowRig {
     // The event loop ran while the file was read and written.
     QVERIFY(ticksWhileOpening > 1);
     QVERIFY(ticks > ticksWhileOpening + 1);
+  }
+
+  // A save asked for just before the window closes is finished before the program ends: the
+  // close arrives before the first step of the save's work.
+  void aSaveAskedForIsFinishedWhenTheWindowClosesAtOnce() {
+    QTest::mouseClick(control<QPushButton>("Beispiel"), Qt::LeftButton);
+    answer = path("closing.csv");
+    // Posted as the file is chosen: the save's work has not begun when the close arrives.
+    window->setFileChooser([this](TGauss::FileQuestion, const QString&) {
+      QTimer::singleShot(0, window.get(), [this] { window->close(); });
+      return answer;
+    });
+    press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(!window->isVisible());
+    QCOMPARE(contents(answer), QByteArray("1;2;5;4\n3;1;4;11\n-2;5;9;-7\n"));
+  }
+
+  // Neither a named pipe nor a device is waited for: each is refused at once, in German, with
+  // its name.
+  void whatIsNoFileIsRefusedAtOnce_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("named pipe") << "pipe.csv"
+                                << "das ist eine benannte Pipe, keine Datei";
+    QTest::newRow("device") << "/dev/zero"
+                            << "das ist ein Gerät, keine Datei";
+  }
+  void whatIsNoFileIsRefusedAtOnce() {
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    answer = name.startsWith(QLatin1Char('/')) ? name : path(name.toLatin1().constData());
+    if (!name.startsWith(QLatin1Char('/'))) {
+      QCOMPARE(::mkfifo(QFile::encodeName(answer).constData(), 0644), 0);
+    }
+    press(Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(modals->take().value(0).text,
+             QStringLiteral("Die Datei „%1“ lässt sich nicht lesen: %2.").arg(answer, reason));
+    QCOMPARE(window->core().n(), 5);
+  }
+
+  // A name that is no UTF-8 (m\xe4rz.csv, Latin-1) is the file's, from the command line and
+  // from a drop (file:///…/m%E4rz.csv).
+  void aNameThatIsNoUtf8OpensFromTheCommandLineAndFromADrop() {
+    const QByteArray name = QFile::encodeName(folder.path()) + "/m\xe4rz.csv";
+    FILE* file = std::fopen(name.constData(), "wb");
+    QVERIFY(file != nullptr);
+    std::fputs("7;8\n", file);
+    std::fclose(file);
+    window->openFile(name.toStdString());
+    QCOMPARE(window->core().n(), 1);
+    QCOMPARE(cell("FeldB", 1, 1), QStringLiteral("8"));
+
+    window->core().FeldB.setCell(1, 1, "0");
+    drop(QUrl(QStringLiteral("file://") + QString::fromLatin1(name.toPercentEncoding("/"))));
+    QTRY_COMPARE(cell("FeldB", 1, 1), QStringLiteral("8"));
+    QVERIFY(modals->take().isEmpty());
+  }
+
+  // A file dropped just before a long command begins opens once it has ended.
+  void aFileDroppedJustBeforeALongCommandOpensAfterIt() {
+    put(path("dropped.csv"), "7;8\n");
+    drop(QUrl::fromLocalFile(path("dropped.csv")));
+    // The command's first step comes after the drop's deferred open.
+    bool first = true;
+    QCOMPARE(runLongOperation(
+                 window.get(),
+                 {.label = QStringLiteral("Gleichungssystem wird gelöst …"),
+                  .caption = QStringLiteral("Gleichungssystem lösen"),
+                  .cancellable = true,
+                  .progressMaximum = 0},
+                 [&](int&) { return !std::exchange(first, false); }, 0),
+             LongOperationEnd::Finished);
+    QCOMPARE(window->core().n(), 5);
+    QTRY_COMPARE(window->core().n(), 1);
+    QCOMPARE(cell("FeldB", 1, 1), QStringLiteral("8"));
+  }
+
+  // Reading a file can be cancelled: the read beside the window is held back until Escape has
+  // been pressed in the progress dialog; the tables stay as they were.
+  void openingCanBeCancelled() {
+    put(path("held.csv"), "7;8\n");
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool released = false;
+    FileCalls held = FileCalls::system();
+    held.read = [&](int fd, void* buffer, std::size_t size) -> ssize_t {
+      std::unique_lock lock(mutex);
+      entered = true;
+      changed.notify_all();
+      changed.wait(lock, [&] { return released; });
+      return ::read(fd, buffer, size);
+    };
+    window->setFileCalls(held);
+    const auto release = [&] {
+      const std::lock_guard lock(mutex);
+      released = true;
+      changed.notify_all();
+    };
+    bool cancelled = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+      QWidget* dialog = QApplication::activeModalWidget();
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QLatin1String("LongOperationDialog") && w->isVisible()) {
+          dialog = w;
+        }
+      }
+      if (dialog != nullptr && dialog->objectName() == QLatin1String("LongOperationDialog") &&
+          !cancelled) {
+        cancelled = true;
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        release();
+      }
+    });
+    poll.start(10);
+    answer = path("held.csv");
+    press(Qt::Key_O, Qt::ControlModifier);
+    poll.stop();
+    window->setFileCalls(FileCalls::system());
+    release();
+    QVERIFY(cancelled);
+    {
+      const std::lock_guard lock(mutex);
+      QVERIFY(entered);
+    }
+    QCOMPARE(window->core().n(), 5);
+    QVERIFY(modals->take().isEmpty());
+  }
+
+  // A path of 40,223 characters: the box fits the screen and still names the file by its start
+  // and its end.
+  void theErrorForAVeryLongPathFitsTheScreen() {
+    QString name = folder.path();
+    while (name.size() < 40'223 - 9) {
+      name += QStringLiteral("/abcdefgh");
+    }
+    name += QStringLiteral("/a.csv");
+    answer = name;
+    press(Qt::Key_O, Qt::ControlModifier);
+    const QList<SeenModal> seen = modals->take();
+    QCOMPARE(seen.size(), 1);
+    const QRect screen = window->screen()->availableGeometry();
+    QVERIFY2(
+        seen[0].geometry.height() <= screen.height() && seen[0].geometry.width() <= screen.width(),
+        qPrintable(QStringLiteral("%1 x %2")
+                       .arg(seen[0].geometry.width())
+                       .arg(seen[0].geometry.height())));
+    QVERIFY(seen[0].text.startsWith(QStringLiteral("Die Datei „") + name.left(40)));
+    QVERIFY(seen[0].text.contains(QStringLiteral("/a.csv“ lässt sich nicht lesen: ")));
+  }
+
+  // Where the system gives no thread (a process limit, no address space for a stack), a file
+  // is read and written in slices on the window's thread, without an error.
+  void filesOpenAndSaveWhereTheSystemGivesNoThread() {
+    put(path("small.csv"), "7;8\n");
+    answer = path("small.csv");
+    {
+      const gauss::testing::RefusedThreads refused(0);
+      press(Qt::Key_O, Qt::ControlModifier);
+      answer = path("again.csv");
+      press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    }
+    QVERIFY(modals->take().isEmpty());
+    QCOMPARE(window->core().n(), 1);
+    QCOMPARE(contents(answer), QByteArray("7;8\n"));
   }
 };
 

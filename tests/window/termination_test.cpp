@@ -105,5 +105,20 @@ TEST_F(Termination, ASecondSignalEndsAtOnce) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// A save the user asked for is not cut off: while it holds the watchdog, the grace time does
+// not end the process. The save here outlasts the grace time twice and ends the process itself
+// while still holding it; ended by the watchdog, the status would be 0.
+TEST_F(Termination, ASaveUnderWayIsNotCutOffByTheGraceTime) {
+  EXPECT_EXIT(
+      {
+        Program program(true);
+        const TerminationHold save;
+        kill(getpid(), SIGTERM);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2 * TerminationGraceMs));
+        std::_Exit(7);
+      },
+      ::testing::ExitedWithCode(7), "");
+}
+
 }  // namespace
 }  // namespace gauss
