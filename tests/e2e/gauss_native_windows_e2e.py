@@ -20,7 +20,7 @@ import tempfile
 from xvfb_session import (SKIP, missing_tool, run, start_xvfb, stop, verdict, wait_for,
                           x11_env)
 
-N = 1500
+N = 2000
 # The dialog's caption „Gleichungssystem lösen“, as a pattern without its umlaut: xdotool
 # matches names in the locale of the test, which need not be a UTF-8 one.
 DIALOG = "^Gleichungssystem l.+sen$"
