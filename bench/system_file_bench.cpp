@@ -112,7 +112,7 @@ void BM_SaveText2000(benchmark::State& state) {
   core.core.SpinEditN.setText(std::to_string(N));
   gauss::pasteBlock(core.core.FeldA, 1, 1, system('\t'));
   for (auto _ : state) {
-    gauss::SystemWriter writer(core.core.FeldA, core.core.FeldB, N, ',');
+    gauss::SystemWriter writer(core.core.FeldA, core.core.FeldB, N, gauss::FileType::Csv);
     while (!writer.step(16)) {
     }
     benchmark::DoNotOptimize(writer.text().size());

@@ -75,6 +75,11 @@ std::string copyBlock(const TextTable& table, const CellRange& range);
 //                                          </table></body></html>   (as one line)
 std::string copyBlockHtml(const TextTable& table, const CellRange& range);
 
+// Appends `text` to HTML with & < > " escaped and each line break (LF, CR or CRLF) as <br>.
+//
+//   appendHtmlEscaped(out, "a<b\r\nc") -> a&lt;b<br>c
+void appendHtmlEscaped(std::string& out, std::string_view text);
+
 // Appends `text` as one field of a row whose fields `separator` divides: as it stands, or in
 // double quotes with its quotes doubled where it holds the separator, a tab, a line break or a
 // quote.

@@ -48,7 +48,9 @@ void visitCopied(const TextTable& table, const CellRange& range, Row&& row, Cell
   }
 }
 
-void appendEscaped(std::string& out, std::string_view text) {
+}  // namespace
+
+void appendHtmlEscaped(std::string& out, std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     switch (text[i]) {
       case '&':
@@ -78,8 +80,6 @@ void appendEscaped(std::string& out, std::string_view text) {
     }
   }
 }
-
-}  // namespace
 
 std::string copyBlock(const TextTable& table, const CellRange& range) {
   std::string text;
@@ -116,7 +116,7 @@ std::string copyBlockHtml(const TextTable& table, const CellRange& range) {
       },
       [&](std::int32_t, std::string_view cell) {
         html += "<td>";
-        appendEscaped(html, cell);
+        appendHtmlEscaped(html, cell);
         html += "</td>";
       });
   if (rowOpen) {

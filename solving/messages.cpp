@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace gauss {
 
@@ -98,6 +99,23 @@ std::string withFullStop(std::string_view message) {
     result += '.';
   }
   return result;
+}
+
+std::string fileMessage(std::string_view path, std::optional<std::int64_t> line,
+                        std::string_view what) {
+  std::string message = "Die Datei „";
+  message += path;
+  message += "“";
+  if (line) {
+    message += ", Zeile " + std::to_string(*line) + ": ";
+  } else {
+    message += ' ';
+  }
+  message += what;
+  if (!message.ends_with('.')) {
+    message += '.';
+  }
+  return message;
 }
 
 std::string applicationTitle(std::string_view executablePath) {

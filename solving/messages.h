@@ -4,9 +4,13 @@
 //   withFullStop("keine Lösung!")                       -> "keine Lösung!"
 //   applicationTitle("/usr/bin/LINSOLVE.EXE")           -> "Linsolve"
 //   quotedStart(std::string(300, 'x'))                 -> 79 times "x", then "…"
+//   fileMessage("/a.csv", 2, "die Zeile hat 2 Felder")  -> "Die Datei „/a.csv“, Zeile 2: die Zeile
+//                                                          hat 2 Felder."
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +33,14 @@ std::string quotedStart(std::string_view text);
 // Appends "." when the message is not empty and its last byte is greater than "." (unsigned
 // byte order: letters, digits, UTF-8 bytes 128..255, "/", ":", "?"); else unchanged.
 std::string withFullStop(std::string_view message);
+
+// What a file's message says: the file, the line where the fault is one of a line, what is
+// wrong, and a full stop at the end whatever `what` ends with (a closing parenthesis too),
+// unless it ends with one already.
+//
+//   fileMessage("/a.csv", std::nullopt, "ist leer")  -> "Die Datei „/a.csv“ ist leer."
+std::string fileMessage(std::string_view path, std::optional<std::int64_t> line,
+                        std::string_view what);
 
 // The part after the last "/", cut before its first ".", every character but the first in
 // lower case (ASCII and the UTF-8 encoded Latin letters; the first is kept as it is).

@@ -64,6 +64,12 @@ QAccessibleInterface* accessibleFactory(const QString& key, QObject* object) {
       return newLineEditAccessible(edit);
     }
   }
+  // The way of a solve reads as a document: its headings are headings.
+  if (key == QLatin1String("gauss::RechenwegHeading")) {
+    if (auto* w = qobject_cast<QWidget*>(object)) {
+      return new QAccessibleWidget(w, QAccessible::Heading);
+    }
+  }
   if (key == QLatin1String("gauss::CellEditor")) {
     if (auto* editor = qobject_cast<CellEditor*>(object)) {
       return newCellEditorAccessible(editor);

@@ -21,8 +21,10 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "solving/state_lease.h"
@@ -425,6 +427,32 @@ LongOperationEnd runLongOperation(QWidget* mainWindow, const LongOperationOption
     }
   });
   return operation.run();
+}
+
+LongOperationEnd runBesideEventLoop(QWidget* mainWindow, const LongOperationOptions& options,
+                                    const std::function<void()>& work,
+                                    const std::function<void()>& cancel,
+                                    const std::function<int()>& progress, int intervalMs) {
+  std::atomic<bool> done{false};
+  std::thread thread([&] {
+    work();
+    done.store(true, std::memory_order_release);
+  });
+  const auto stop = qScopeGuard([&] {
+    cancel();
+    thread.join();
+  });
+  const LongOperationEnd end = runLongOperation(
+      mainWindow, options,
+      [&](int& value) {
+        value = progress();
+        return done.load(std::memory_order_acquire);
+      },
+      intervalMs);
+  if (end == LongOperationEnd::Finished && !done.load(std::memory_order_acquire)) {
+    return LongOperationEnd::Cancelled;
+  }
+  return end;
 }
 
 LongOperationEnd runInTimeSlices(QWidget* mainWindow, const QString& caption, const QString& label,

@@ -8,15 +8,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 #include <QToolTip>
 #include <algorithm>
-#include <atomic>
 #include <optional>
 #include <system_error>
-#include <thread>
 
 #include "solving/errors.h"
 #include "solving/solution_announcement.h"
@@ -98,20 +95,6 @@ QFont windowFont(int pixelSize, bool bold) {
   return font;
 }
 
-// Qt hands a window's palette down to every child, and the style shades scroll bars, frames,
-// separators and button outlines from the window colour: the window's green would tint them
-// all. A control takes back the desktop's window colour for itself and its parts; only the
-// labels, which stand on the green, keep it.
-void keepDesktopColours(QWidget* control) {
-  const QPalette desktop = QApplication::palette(control);
-  QPalette own = control->palette();
-  for (const QPalette::ColorGroup group :
-       {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-    own.setBrush(group, QPalette::Window, desktop.brush(group, QPalette::Window));
-  }
-  control->setPalette(own);
-}
-
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QPoint pos,
                   int pixelSize) {
   auto* label = new QLabel(text, parent);
@@ -124,6 +107,16 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QPoint
 }
 
 }  // namespace
+
+void keepDesktopColours(QWidget* control) {
+  const QPalette desktop = QApplication::palette(control);
+  QPalette own = control->palette();
+  for (const QPalette::ColorGroup group :
+       {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    own.setBrush(group, QPalette::Window, desktop.brush(group, QPalette::Window));
+  }
+  control->setPalette(own);
+}
 
 QString windowFontFamily() {
   static const QString family = [] {
@@ -285,43 +278,22 @@ void TGauss::solve() {
   // any error back here, once the work is done.
   SolveJob job = core_.beginSolve();
   EliminationMonitor monitor;
-  // The hand-over of the outcome is a real synchronisation, in both directions: the thread
-  // starts after the job is made, the window polls an acquire load of the flag whose release
-  // store is the worker's last act, and it joins the thread before it reads the job. Not Qt's
-  // thread pool: its own threads also paint (the raster engine hands them parts of large fills),
-  // on a machine with one core it has one thread that the solve would hold, and its hand-offs
-  // are out of sight of a thread sanitizer.
-  std::atomic<bool> computed{false};
-  std::thread work;
+  LongOperationEnd end = LongOperationEnd::Cancelled;
   try {
-    work = std::thread([&job, &monitor, &computed] {
-      job.compute(monitor);
-      computed.store(true, std::memory_order_release);
-    });
+    // The job works on the core's arrays: no worker outlives the wait.
+    end = runBesideEventLoop(
+        this,
+        {.label = QStringLiteral("Gleichungssystem wird gelöst …"),
+         .caption = QStringLiteral("Gleichungssystem lösen"),
+         .cancellable = true,
+         .progressMaximum = SolveProgressSteps},
+        [&] { job.compute(monitor); }, [&] { monitor.cancelled = true; },
+        [&] { return solveProgress(monitor, n); }, SolveProgressIntervalMs);
   } catch (const std::system_error&) {
     // The system gives no thread now: as when the arrays do not fit.
     throw OutOfMemoryError(n);
   }
-  // Whatever ends the wait, no worker outlives it: the job works on the core's arrays.
-  const auto stopWork = qScopeGuard([&] {
-    monitor.cancelled = true;
-    if (work.joinable()) {
-      work.join();
-    }
-  });
-  const LongOperationEnd end = runLongOperation(
-      this,
-      {.label = QStringLiteral("Gleichungssystem wird gelöst …"),
-       .caption = QStringLiteral("Gleichungssystem lösen"),
-       .cancellable = true,
-       .progressMaximum = SolveProgressSteps},
-      [&](int& progress) {
-        progress = solveProgress(monitor, n);
-        return computed.load(std::memory_order_acquire);
-      },
-      SolveProgressIntervalMs);
-  if (end == LongOperationEnd::Finished && computed.load(std::memory_order_acquire)) {
-    work.join();
+  if (end == LongOperationEnd::Finished) {
     core_.endSolve(job);
     announceSolution();
   } else if (end == LongOperationEnd::Cancelled) {

@@ -14,6 +14,7 @@
 //   Ctrl+Return, Ctrl+Enter     -> the solve command, as a click on Rechne
 //   Ctrl+Tab, Ctrl+Shift+Tab    -> the next / previous control in tab order, also out of FeldA
 //   F1                          -> a short help: the keys and the steps of a solve
+//   Ctrl+R                      -> the window „Rechenweg“ for the tables as they are
 #pragma once
 
 #include <QString>
@@ -23,6 +24,7 @@
 
 #include "solving/file_io.h"
 #include "solving/gauss_core.h"
+#include "solving/system_file.h"
 #include "window/locale_settings.h"
 #include "window/qt_error_dialog.h"
 
@@ -36,6 +38,7 @@ class QPushButton;
 namespace gauss {
 
 class Announcer;
+class RechenwegWindow;
 class SpeedButton;
 class SpinEdit;
 class StringGrid;
@@ -72,7 +75,8 @@ class TGauss : public QWidget {
   // Writes the tables' N rows to the file last opened or saved, or asks as saveAs() does
   // (Ctrl+S).
   void save();
-  // Asks for the file to write to (Ctrl+Shift+S).
+  // Asks for the file to write to and its type, „CSV“ or „CSV mit Semikolon (;)“
+  // (Ctrl+Shift+S); "Speichern" then keeps that type, as it keeps the type a file was opened in.
   void saveAs();
   // How the window asks for a file: the desktop's file dialog, unless a test puts its own.
   enum class FileQuestion { Open, Save };
@@ -81,6 +85,10 @@ class TGauss : public QWidget {
   // The system calls by which files are read and written; tests put their own (a disk that
   // fails, a read held back). The calls must outlive the window.
   void setFileCalls(const FileCalls& calls);
+  // With a test's file chooser, the type a save is asked for; without one the dialog offers the
+  // type of the file last opened or saved.
+  using FileTypeChooser = std::function<FileType(FileType offered)>;
+  void setFileTypeChooser(FileTypeChooser chooser) { chooseFileType_ = std::move(chooser); }
 
   // Takes back the last step of the tables' history (Ctrl+Z), or does again the last one taken
   // back (Ctrl+Y, Ctrl+Shift+Z); the cell where it happened becomes current. A large step runs
@@ -94,8 +102,9 @@ class TGauss : public QWidget {
   // A file dropped onto the window opens.
   void dragEnterEvent(QDragEnterEvent* e) override;
   void dropEvent(QDropEvent* e) override;
-  void saveTo(const std::string& path);
-  QString askForFile(FileQuestion question, const QString& suggestion);
+  void saveTo(const std::string& path, FileType type);
+  // `type`, for a save only, holds the type offered and receives the one chosen.
+  QString askForFile(FileQuestion question, const QString& suggestion, FileType* type = nullptr);
   // The window's entries in the grids' context menus.
   void extendGridMenu(QMenu& menu);
   void replay(bool undoing);
@@ -108,6 +117,8 @@ class TGauss : public QWidget {
   void solve();
   // Tells assistive technology what the solve just written into FeldX says.
   void announceSolution();
+  // Opens the window „Rechenweg“ for the tables as they are now (window/rechenweg_window.cpp).
+  void showRechenweg();
   // Binds the keys that act wherever the focus is, as shortcuts of the window.
   void bindKeys();
   // Ctrl+Tab: the focus to the next (previous) control in tab order, from wherever it is; out
@@ -131,16 +142,26 @@ class TGauss : public QWidget {
   SpeedButton* Rechne = nullptr;
   QPushButton* Beispiel = nullptr;
   Announcer* announcer_ = nullptr;
+  RechenwegWindow* rechenweg_ = nullptr;
 
-  // The file last opened or saved, where "Speichern" writes, as the bytes of its name.
+  // The file last opened or saved, where "Speichern" writes, as the bytes of its name, and the
+  // type it keeps.
   std::string currentFile_;
+  FileType currentType_ = FileType::Csv;
   const FileCalls* fileCalls_ = &FileCalls::system();
   FileChooser chooseFile_;
+  FileTypeChooser chooseFileType_;
 };
 
 // The face every text of the window uses: "MS Sans Serif" where it is installed, otherwise a
 // sans-serif face (DejaVu Sans on Debian), which the window condenses so that every label
 // ends before the control beside it.
 QString windowFontFamily();
+
+// Qt hands a window's palette down to every child, and the style shades scroll bars, frames,
+// separators, grid lines and button outlines from the window colour: the main window's green
+// would tint them all. A control takes back the desktop's window colour for itself and its
+// parts; only the labels, which stand on the green, keep it.
+void keepDesktopColours(QWidget* control);
 
 }  // namespace gauss

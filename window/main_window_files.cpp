@@ -118,8 +118,11 @@ class Beside {
 
 }  // namespace
 
-QString TGauss::askForFile(FileQuestion question, const QString& suggestion) {
+QString TGauss::askForFile(FileQuestion question, const QString& suggestion, FileType* type) {
   if (chooseFile_) {
+    if (type != nullptr && chooseFileType_) {
+      *type = chooseFileType_(*type);
+    }
     return chooseFile_(question, suggestion);
   }
   const bool saving = question == FileQuestion::Save;
@@ -127,13 +130,20 @@ QString TGauss::askForFile(FileQuestion question, const QString& suggestion) {
                           saving ? QStringLiteral("Gleichungssystem speichern")
                                  : QStringLiteral("Gleichungssystem öffnen"),
                           suggestion, saving ? SystemFileDialog::Save : SystemFileDialog::Open);
-  dialog.setNameFilters({QStringLiteral("Gleichungssysteme (*.csv *.tsv *.txt)"),
-                         QStringLiteral("Alle Dateien (*)")});
+  // The save's two types: what the desktop's spreadsheets read by default, and ";" for programs
+  // that expect it.
+  const QString csv = QStringLiteral("CSV (*.csv)");
+  const QString semicolon = QStringLiteral("CSV mit Semikolon (;) (*.csv)");
   if (saving) {
+    dialog.setNameFilters({csv, semicolon});
+    dialog.selectNameFilter(type != nullptr && *type == FileType::CsvSemicolon ? semicolon : csv);
     dialog.setDefaultSuffix(QStringLiteral("csv"));
     if (!suggestion.isEmpty()) {
       dialog.selectFile(suggestion);
     }
+  } else {
+    dialog.setNameFilters({QStringLiteral("Gleichungssysteme (*.csv *.tsv *.txt)"),
+                           QStringLiteral("Alle Dateien (*)")});
   }
   // As every modal window of the program: the window that was active before, with its focused
   // control, is active again afterwards, whatever the window manager does.
@@ -142,6 +152,9 @@ QString TGauss::askForFile(FileQuestion question, const QString& suggestion) {
   reannounceActiveWindow(*this);
   if (accepted != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
     return {};
+  }
+  if (type != nullptr) {
+    *type = dialog.selectedNameFilter() == semicolon ? FileType::CsvSemicolon : FileType::Csv;
   }
   return dialog.selectedFiles().first();
 }
@@ -233,6 +246,7 @@ void TGauss::openFile(const std::string& path) {
     return;  // the program is ending
   }
   currentFile_ = file;
+  currentType_ = loader->fileType();
   FeldA->setCurrentCell(1, 1);
   FeldA->setFocus(Qt::OtherFocusReason);
 }
@@ -241,27 +255,30 @@ void TGauss::save() {
   if (currentFile_.empty()) {
     saveAs();
   } else {
-    saveTo(currentFile_);
+    saveTo(currentFile_, currentType_);
   }
 }
 
 void TGauss::saveAs() {
+  // A file opened with tabs is offered as CSV; only "Speichern" keeps its tabs.
+  FileType type = currentType_ == FileType::CsvSemicolon ? currentType_ : FileType::Csv;
   const QString path = askForFile(
-      FileQuestion::Save, currentFile_.empty()
-                              ? QDir::home().filePath(QStringLiteral("Gleichungssystem.csv"))
-                              : QFile::decodeName(QByteArray::fromStdString(currentFile_)));
+      FileQuestion::Save,
+      currentFile_.empty() ? QDir::home().filePath(QStringLiteral("Gleichungssystem.csv"))
+                           : QFile::decodeName(QByteArray::fromStdString(currentFile_)),
+      &type);
   if (!path.isEmpty()) {
-    saveTo(QFile::encodeName(path).toStdString());
+    saveTo(QFile::encodeName(path).toStdString(), type);
   }
 }
 
-void TGauss::saveTo(const std::string& path) {
+void TGauss::saveTo(const std::string& path, FileType type) {
   const std::string file = absolutePath(path);
   // The save the user asked for is finished before the program ends, also when the session
   // ends it (window/termination.h).
   const TerminationHold hold;
   // The text is built here, between turns of the event loop; the disk is written beside it.
-  SystemWriter writer(core_.FeldA, core_.FeldB, core_.n(), core_.decimalSeparator().get());
+  SystemWriter writer(core_.FeldA, core_.FeldB, core_.n(), type);
   std::string text;
   std::optional<Beside> writing;
   const auto write = [&] {
@@ -308,6 +325,7 @@ void TGauss::saveTo(const std::string& path) {
     }
   }
   currentFile_ = file;
+  currentType_ = type;
   if (end == LongOperationEnd::Finished) {
     announcer_->announce(savedAnnouncement(QFile::decodeName(QByteArray::fromStdString(file))));
   }

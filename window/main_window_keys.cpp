@@ -58,6 +58,7 @@ const QString HelpText = QStringLiteral(
     "Strg+Z, Strg+Y: rückgängig, wiederholen\n"
     "Strg+C, Strg+X, Strg+V: kopieren, ausschneiden, einfügen\n"
     "Umschalt+F10 oder Menütaste: Kontextmenü\n"
+    "Strg+R: Rechenweg, jeder Schritt der Lösung\n"
     "Strg+O, Strg+S, Strg+Umschalt+S: öffnen, speichern, speichern unter\n"
     "\n"
     "So lösen Sie ein Gleichungssystem:\n"
@@ -134,6 +135,8 @@ void TGauss::bindKeys() {
   // order.
   connect(addWindowKey(this, QStringLiteral("NextControl"), QKeySequence(Qt::CTRL | Qt::Key_Tab)),
           &QAction::triggered, this, [this] { focusNeighbour(false); });
+  connect(addWindowKey(this, QStringLiteral("Rechenweg"), QKeySequence(Qt::CTRL | Qt::Key_R)),
+          &QAction::triggered, this, [this] { dispatch([this] { showRechenweg(); }); });
   connect(addWindowKey(this, QStringLiteral("Help"), QKeySequence(Qt::Key_F1)), &QAction::triggered,
           this, [this] { showHelp(); });
 
@@ -211,6 +214,8 @@ void TGauss::extendGridMenu(QMenu& menu) {
   menu.addSeparator();
   add(named("Rückgängig", undoStep), Qt::CTRL | Qt::Key_Z, &TGauss::undo, undoStep.has_value());
   add(named("Wiederholen", redoStep), Qt::CTRL | Qt::Key_Y, &TGauss::redo, redoStep.has_value());
+  menu.addSeparator();
+  add(QStringLiteral("Rechenweg …"), Qt::CTRL | Qt::Key_R, &TGauss::showRechenweg, true);
   menu.addSeparator();
   add(QStringLiteral("Öffnen …"), Qt::CTRL | Qt::Key_O, &TGauss::open, true);
   add(QStringLiteral("Speichern"), Qt::CTRL | Qt::Key_S, &TGauss::save, true);

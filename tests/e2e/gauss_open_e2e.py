@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Starts the built program as the desktop does for a file, `gauss FILE`, on its own Xvfb
-display with a German locale, and checks that it opened the file: the file is written the way a
-spreadsheet writes it on such a desktop, but with a byte-order mark, CRLF line ends, empty
-fields after the last cell and an empty last line; Ctrl+S then writes the tables back to the
-same file, which must hold the three equations in the plain form. Then `gauss MISSING` must
+display with a German locale, and checks that it opened the file: the file is written with
+semicolons, as programs on such a desktop write it, with a byte-order mark, CRLF line ends,
+empty fields after the last cell and an empty last line; Ctrl+S then writes the tables back to
+the same file in the type it was opened with, which must hold the three equations in the plain
+form. Then `gauss MISSING` must
 show the German error in a message box while the window stays up.
 
     gauss_open_e2e.py <path to gauss>

@@ -2,8 +2,9 @@
 // SystemFileError before any cell is written, or read into the tables; and a system read once,
 // saved and read again gives the same texts, byte for byte, and the same N.
 //
-// Input: byte 0 picks the desktop (even: decimal comma, odd: full stop) and the step size of
-// the checking and writing, the rest is the file.
+// Input: byte 0 picks the desktop (even: decimal comma, odd: full stop), the step size of the
+// checking and writing (bits 1 to 4) and the type of the save (bits 5 and 6), the rest is the
+// file.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -55,13 +56,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const char separator = data[0] % 2 == 0 ? ',' : '.';
   const std::int64_t step = 1 + data[0] / 2 % 16;
+  const auto type = static_cast<gauss::FileType>(data[0] / 32 % 3);
   const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
   Tables first;
   if (!load(first, bytes, separator, step)) {
     return 0;
   }
   const std::int32_t n = gauss::DimensionSelector::readInteger(first.selector.text()).value();
-  gauss::SystemWriter writer(first.a, first.b, n, separator);
+  gauss::SystemWriter writer(first.a, first.b, n, type);
   while (!writer.step(step)) {
   }
   Tables second;

@@ -1,6 +1,6 @@
-// The full-stop rule of the error display, the start of a text that a message quotes and the
-// application title taken from the executable's name. Expected texts are written out by hand
-// from the rules.
+// The full-stop rule of the error display, the start of a text that a message quotes, the
+// frame of a file's message and the application title taken from the executable's name. Expected
+// texts are written out by hand from the rules.
 #include "solving/messages.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +49,17 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"EndsInComma", "a,", "a,"}, Case{"EndsInClosingParenthesis", "(a)", "(a)"},
         Case{"EndsInQuote", "'a'", "'a'"}, Case{"EndsInBlank", "a ", "a "}, Case{"Empty", "", ""}),
     caseName);
+
+// A file's message names the file, and the line where there is one, and ends with one full
+// stop, also after a closing parenthesis, where the display's rule adds none.
+TEST(FileMessage, NamesTheFileAndTheLineAndEndsWithAFullStop) {
+  EXPECT_EQ(fileMessage("/home/anna/a.csv", 2, "die Zeile hat 2 Felder (zu wenige)"),
+            "Die Datei „/home/anna/a.csv“, Zeile 2: die Zeile hat 2 Felder (zu wenige).");
+  EXPECT_EQ(fileMessage("/home/anna/a.csv", std::nullopt, "ist leer"),
+            "Die Datei „/home/anna/a.csv“ ist leer.");
+  EXPECT_EQ(fileMessage("x.ods", std::nullopt, "ist eine Tabellendatei. Speichern Sie sie."),
+            "Die Datei „x.ods“ ist eine Tabellendatei. Speichern Sie sie.");
+}
 
 class QuotedStart : public testing::TestWithParam<Case> {};
 

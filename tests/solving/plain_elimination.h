@@ -6,6 +6,7 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <utility>
 
 #include "solving/elimination.h"
@@ -14,9 +15,11 @@ namespace gauss::reference {
 
 enum class PlainOutcome { Eliminated, NoPivot, Overflow };
 
-// `exchanges`, when given, counts the row exchanges.
-inline PlainOutcome plainEliminate(ExtendedMatrix& a, ExtendedArray& b, std::int32_t n,
-                                   int* exchanges = nullptr) {
+// `exchanges`, when given, counts the row exchanges; `afterColumn`, when given, is called with
+// the column's number once a column has passed the overflow test, to look at a and b then.
+inline PlainOutcome plainEliminate(
+    ExtendedMatrix& a, ExtendedArray& b, std::int32_t n, int* exchanges = nullptr,
+    const std::function<void(std::size_t column)>& afterColumn = {}) {
   const auto size = static_cast<std::size_t>(n < 0 ? 0 : n);
   constexpr int fault = FE_OVERFLOW | FE_INVALID;
   std::feclearexcept(fault);
@@ -53,6 +56,9 @@ inline PlainOutcome plainEliminate(ExtendedMatrix& a, ExtendedArray& b, std::int
     if (std::fetestexcept(fault) != 0) {
       std::feclearexcept(fault);
       return PlainOutcome::Overflow;
+    }
+    if (afterColumn) {
+      afterColumn(i);
     }
   }
   return PlainOutcome::Eliminated;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -47,8 +48,8 @@ struct Desktop {
     while (!loader.write(core.FeldA, core.FeldB, core.SpinEditN, 3)) {
     }
   }
-  std::string save() {
-    SystemWriter writer(core.FeldA, core.FeldB, core.n(), separator());
+  std::string save(FileType type = FileType::Csv) {
+    SystemWriter writer(core.FeldA, core.FeldB, core.n(), type);
     while (!writer.step(1)) {
     }
     return writer.takeText();
@@ -76,24 +77,30 @@ using Rows = std::vector<std::vector<std::string>>;
 struct RoundTrip {
   const char* name;
   char decimalSeparator;
+  FileType type;
   Rows rows;
-  const char* file;  // as a spreadsheet of that desktop writes it
+  std::string_view file;  // as the desktop's spreadsheets read it by default, or with ";"
 };
 
 class SystemFileRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
-TEST_P(SystemFileRoundTrip, WritesAsASpreadsheetAndReadsBackByteForByte) {
+TEST_P(SystemFileRoundTrip, WritesTheFormAndReadsBackByteForByte) {
   const RoundTrip& trip = GetParam();
   Desktop from(trip.decimalSeparator);
   from.core.SpinEditN.setText(std::to_string(trip.rows.size()));
   for (std::size_t r = 0; r < trip.rows.size(); ++r) {
     from.setRow(static_cast<std::int32_t>(r + 1), trip.rows[r]);
   }
-  const std::string file = from.save();
+  const std::string file = from.save(trip.type);
   EXPECT_EQ(file, trip.file);
 
   Desktop to(trip.decimalSeparator);
-  to.load(file);
+  SystemLoader loader("/home/anna/system.csv", file, trip.decimalSeparator);
+  while (!loader.check(3)) {
+  }
+  EXPECT_EQ(loader.fileType(), trip.type);
+  while (!loader.write(to.core.FeldA, to.core.FeldB, to.core.SpinEditN, 3)) {
+  }
   ASSERT_EQ(to.core.n(), static_cast<std::int32_t>(trip.rows.size()));
   for (std::size_t r = 0; r < trip.rows.size(); ++r) {
     EXPECT_EQ(to.row(static_cast<std::int32_t>(r + 1)), trip.rows[r]) << "row " << r + 1;
@@ -103,24 +110,57 @@ TEST_P(SystemFileRoundTrip, WritesAsASpreadsheetAndReadsBackByteForByte) {
 INSTANTIATE_TEST_SUITE_P(
     , SystemFileRoundTrip,
     ::testing::Values(
-        RoundTrip{"DecimalComma", ',', {{"1", "2,5", "4"}, {"3", "1", "11"}}, "1;2,5;4\n3;1;11\n"},
-        RoundTrip{"FullStop", '.', {{"1", "2.5", "4"}, {"3", "1", "11"}}, "1,2.5,4\n3,1,11\n"},
+        RoundTrip{"DecimalComma",
+                  ',',
+                  FileType::Csv,
+                  {{"1", "2,5", "4"}, {"-3", "1,5E-3", "11"}},
+                  "1,\"2,5\",4\n-3,\"1,5E-3\",11\n"},
+        RoundTrip{"DecimalCommaWithSemicolons",
+                  ',',
+                  FileType::CsvSemicolon,
+                  {{"1", "2,5", "4"}, {"-3", "1,5E-3", "11"}},
+                  "1;2,5;4\n-3;1,5E-3;11\n"},
+        RoundTrip{"FullStop",
+                  '.',
+                  FileType::Csv,
+                  {{"1", "2.5", "4"}, {"3", "1", "11"}},
+                  "1,2.5,4\n3,1,11\n"},
+        RoundTrip{"FullStopWithSemicolons",
+                  '.',
+                  FileType::CsvSemicolon,
+                  {{"1", "2.5", "4"}, {"3", "1", "11"}},
+                  "1;2.5;4\n3;1;11\n"},
+        RoundTrip{"Tabs",
+                  ',',
+                  FileType::Tabs,
+                  {{"1", "2,5", "4"}, {"3", "a;b", "11"}},
+                  "1\t\"2,5\"\t4\n3\t\"a;b\"\t11\n"},
         RoundTrip{"QuotedOnADecimalCommaDesktop",
                   ',',
+                  FileType::Csv,
                   {{"1,5", "he said \"hi\"", "-2"}, {"a;b", "", "x\ny"}},
-                  "1,5;\"he said \"\"hi\"\"\";-2\n\"a;b\";;\"x\ny\"\n"},
+                  "\"1,5\",\"he said \"\"hi\"\"\",-2\n\"a;b\",,\"x\ny\"\n"},
         RoundTrip{"QuotedOnAFullStopDesktop",
                   '.',
-                  {{"2,5", " lead", "\xC3\xA4"}, {"\"x", "a;b", "\r"}},
-                  "\"2,5\", lead,\xC3\xA4\n\"\"\"x\",a;b,\"\r\"\n"},
-        RoundTrip{"OneEquationOfEmptyTexts", ',', {{"", ""}}, ";\n"},
+                  FileType::Csv,
+                  {{"a,b", " lead", "\xC3\xA4"}, {"\"x", "a;b", "\r"}},
+                  "\"a,b\",\" lead\",\xC3\xA4\n\"\"\"x\",\"a;b\",\"\r\"\n"},
+        RoundTrip{"OneEquationOfEmptyTexts", ',', FileType::Csv, {{"", ""}}, ",\n"},
+        // Unquoted, a ";" in a text would let ";" read the one row of two fields as well, as
+        // a number and a text, and win.
+        RoundTrip{"ATextWithTheOtherSeparator", ',', FileType::Csv, {{"1;2", "x"}}, "\"1;2\",x\n"},
+        // Both decimal separators in one file: nothing is read as the other desktop's number.
+        RoundTrip{"BothDecimalSeparators", ',', FileType::Csv, {{"2.5", "2,5"}}, "2.5,\"2,5\"\n"},
         // Found by fuzzing: unquoted, a tab would make the file one separated by tabs, and a
         // first text opening with the bytes of a byte-order mark would lose them.
-        RoundTrip{"ATabIsQuotedToo", ',', {{"a\tb", "1"}}, "\"a\tb\";1\n"},
+        RoundTrip{"ATabIsQuotedToo", ',', FileType::Csv, {{"a\tb", "1"}}, "\"a\tb\",1\n"},
         RoundTrip{"AFirstTextThatOpensLikeAByteOrderMark",
                   ',',
+                  FileType::Csv,
                   {{"\xEF\xBB\xBFx", "1"}},
-                  "\"\xEF\xBB\xBFx\";1\n"}),
+                  "\"\xEF\xBB\xBFx\",1\n"},
+        // A pasted NUL byte is saved in quotes, the one place where reading takes it.
+        RoundTrip{"ANulByteInACell", ',', FileType::Csv, {{"a\0b"s, "1"}}, "\"a\0b\",1\n"sv}),
     [](const ::testing::TestParamInfo<RoundTrip>& row) { return row.param.name; });
 
 // --- what reading also takes ------------------------------------------------------------
@@ -128,8 +168,9 @@ INSTANTIATE_TEST_SUITE_P(
 struct ReadForm {
   const char* name;
   char decimalSeparator;
-  const char* file;
+  std::string_view file;
   Rows rows;
+  FileType type;  // what "Speichern" keeps
 };
 
 class SystemFileReading : public ::testing::TestWithParam<ReadForm> {};
@@ -137,7 +178,12 @@ class SystemFileReading : public ::testing::TestWithParam<ReadForm> {};
 TEST_P(SystemFileReading, Takes) {
   const ReadForm& form = GetParam();
   Desktop desktop(form.decimalSeparator);
-  desktop.load(form.file);
+  SystemLoader loader("/home/anna/system.csv", std::string(form.file), form.decimalSeparator);
+  while (!loader.check(2)) {
+  }
+  EXPECT_EQ(loader.fileType(), form.type);
+  while (!loader.write(desktop.core.FeldA, desktop.core.FeldB, desktop.core.SpinEditN, 2)) {
+  }
   ASSERT_EQ(desktop.core.n(), static_cast<std::int32_t>(form.rows.size()));
   for (std::size_t r = 0; r < form.rows.size(); ++r) {
     EXPECT_EQ(desktop.row(static_cast<std::int32_t>(r + 1)), form.rows[r]) << "row " << r + 1;
@@ -145,26 +191,122 @@ TEST_P(SystemFileReading, Takes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    , SystemFileReading,
+    Forms, SystemFileReading,
     ::testing::Values(
-        ReadForm{"Tabs", ',', "1\t2,5\t4\n3\t1\t11\n", {{"1", "2,5", "4"}, {"3", "1", "11"}}},
+        ReadForm{"Tabs",
+                 ',',
+                 "1\t2,5\t4\n3\t1\t11\n",
+                 {{"1", "2,5", "4"}, {"3", "1", "11"}},
+                 FileType::Tabs},
         ReadForm{"ByteOrderMarkAndCrLf",
                  ',',
                  "\xEF\xBB\xBF"
                  "1;2;3\r\n4;5;6\r\n",
-                 {{"1", "2", "3"}, {"4", "5", "6"}}},
-        ReadForm{"CrAlone", '.', "1,2,3\r4,5,6", {{"1", "2", "3"}, {"4", "5", "6"}}},
+                 {{"1", "2", "3"}, {"4", "5", "6"}},
+                 FileType::CsvSemicolon},
+        ReadForm{"CrAlone", '.', "1,2,3\r4,5,6", {{"1", "2", "3"}, {"4", "5", "6"}}, FileType::Csv},
         ReadForm{"TrailingEmptyFieldsAndLines",
                  ',',
                  "1;2;3;;;\n4;5;6;\n\n\r\n\n",
-                 {{"1", "2", "3"}, {"4", "5", "6"}}},
-        ReadForm{"EmptyCellsAtTheEndOfARow", ',', "1;;\n;;\n", {{"1", "", ""}, {"", "", ""}}},
-        // A row holds two fields at least, so a file with none of the desktop's separators in
-        // its first row was written on the other desktop.
-        ReadForm{"TheOtherDesktopsSeparator", ',', "1.5,2\n", {{"1.5", "2"}}},
-        ReadForm{"SeparatorsInsideQuotesDoNotCount", '.', "\"a;b\",2\n", {{"a;b", "2"}}},
-        ReadForm{"TextThatIsNoNumber", ',', "x;1\n", {{"x", "1"}}}),
+                 {{"1", "2", "3"}, {"4", "5", "6"}},
+                 FileType::CsvSemicolon},
+        ReadForm{"EmptyCellsAtTheEndOfARow",
+                 ',',
+                 "1;;\n;;\n",
+                 {{"1", "", ""}, {"", "", ""}},
+                 FileType::CsvSemicolon},
+        ReadForm{
+            "SeparatorsInsideQuotesDoNotCount", '.', "\"a;b\",2\n", {{"a;b", "2"}}, FileType::Csv},
+        ReadForm{"TextThatIsNoNumber", ',', "x;1\n", {{"x", "1"}}, FileType::CsvSemicolon},
+        // A spreadsheet's CSV quotes only what holds its separator: a tab in a text of the
+        // first row stands as it is, and only "," gives every row its fields.
+        ReadForm{"AnUnquotedTabInTheFirstRow",
+                 ',',
+                 "a\tb,1,2\n3,4,5\n",
+                 {{"a\tb", "1", "2"}, {"3", "4", "5"}},
+                 FileType::Csv},
+        ReadForm{"Windows1252",
+                 ',',
+                 "Gr\xF6\xDF"
+                 "e \x80;1\n",
+                 {{"Gr\xC3\xB6\xC3\x9F"
+                   "e \xE2\x82\xAC",
+                   "1"}},
+                 FileType::CsvSemicolon},
+        ReadForm{
+            "ANulByteInQuotes", ',', "\"a\0b\";1\n"sv, {{"a\0b"s, "1"}}, FileType::CsvSemicolon}),
     [](const ::testing::TestParamInfo<ReadForm>& row) { return row.param.name; });
+
+// The decimal separator of the file's numbers, decided from all its fields.
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, SystemFileReading,
+    ::testing::Values(
+        ReadForm{"ASpreadsheetOfADecimalCommaDesktop",
+                 ',',
+                 "\"1,5\",2,\"-3,5\"\n4,\"1,5E-3\",6\n",
+                 {{"1,5", "2", "-3,5"}, {"4", "1,5E-3", "6"}},
+                 FileType::Csv},
+        ReadForm{"FullStopsOnADecimalCommaDesktop",
+                 ',',
+                 "2.5,2,5,4\n3,1,4,11\n-2,5,9,-7.25e1\n",
+                 {{"2,5", "2", "5", "4"}, {"3", "1", "4", "11"}, {"-2", "5", "9", "-7,25e1"}},
+                 FileType::Csv},
+        ReadForm{"DecimalCommasOnAFullStopDesktop",
+                 '.',
+                 "2,5;2;1\n\"x,5\";-1,5;0\n",
+                 {{"2.5", "2", "1"}, {"x,5", "-1.5", "0"}},
+                 FileType::CsvSemicolon},
+        ReadForm{"QuotedDecimalCommasOnAFullStopDesktop",
+                 '.',
+                 "\"2,5\",1\n",
+                 {{"2.5", "1"}},
+                 FileType::Csv},
+        // Texts that are no numbers keep their full stops, blanks and all.
+        ReadForm{
+            "TextsStayAsTheyAre",
+            ',',
+            "x.5, 1.5 ,1.2.3,1\n1e5,a.b,.5,2\n3.,\"\",1,-0.5\n",
+            {{"x.5", " 1,5 ", "1.2.3", "1"}, {"1e5", "a.b", ",5", "2"}, {"3,", "", "1", "-0,5"}},
+            FileType::Csv},
+        ReadForm{"IntegersOnly", ',', "1,-2\n", {{"1", "-2"}}, FileType::Csv},
+        ReadForm{
+            "BothFormsStayAsTheyAre", ',', "2.5;2,5\n", {{"2.5", "2,5"}}, FileType::CsvSemicolon},
+        // One equation of two fields: "," splits a single column "2,5" into 2 and 5, since no
+        // other separator gives the row two fields.
+        ReadForm{"ASingleColumnSplitByTheComma", ',', "2,5\n", {{"2", "5"}}, FileType::Csv},
+        // Both separators give the row two fields; ";" reads them as two numbers, "," as one.
+        ReadForm{
+            "TwoSeparatorsThatBothFit", ',', "2,5;1\n", {{"2,5", "1"}}, FileType::CsvSemicolon},
+        ReadForm{"AStrayQuoteTellsTheWrongSeparator",
+                 '.',
+                 "\"a,b\";x\n",
+                 {{"a,b", "x"}},
+                 FileType::CsvSemicolon}),
+    [](const ::testing::TestParamInfo<ReadForm>& row) { return row.param.name; });
+
+// A field of megabytes is counted beside the caller: check() returns while the count is held.
+TEST(SystemFileSteps, TheFieldsAreCountedBesideTheCaller) {
+  const std::string file = std::string(3 << 20, '7') + ";2\n";
+  SystemLoader loader("/home/anna/system.csv", file, ',');
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  loader.setCountingGate([released] { released.wait(); });
+  EXPECT_EQ(loader.perMille(), 0);
+  // The bytes are validated a megabyte a call; then the count starts and is held.
+  int calls = 0;
+  while (loader.perMille() < 200) {
+    ASSERT_FALSE(loader.check(1000));
+    ASSERT_LE(++calls, 8);
+  }
+  for (int k = 0; k < 100; ++k) {
+    ASSERT_FALSE(loader.check(1000));
+  }
+  release.set_value();
+  while (!loader.check(1000)) {
+  }
+  EXPECT_EQ(loader.equations(), 1);
+  EXPECT_EQ(loader.fileType(), FileType::CsvSemicolon);
+}
 
 // --- files that hold no system ------------------------------------------------------------
 
@@ -202,43 +344,57 @@ std::string twoHundredRows() {
 }
 const std::string TooLarge = twoHundredRows();
 
+// The first bytes of an OpenDocument spreadsheet: a ZIP entry "mimetype" stored as it is.
+const std::string OpenDocument = "PK\x03\x04"s + std::string(26, '\x01') + "mimetype" +
+                                 "application/vnd.oasis.opendocument.spreadsheet";
+
 INSTANTIATE_TEST_SUITE_P(
     , SystemFileFault,
-    ::testing::Values(Fault{"Empty", "",
-                            "Die Datei „/home/anna/system.csv“, Zeile 1: kein Gleichungssystem, "
-                            "die Datei enthält keine Zeile"},
-                      Fault{"OnlyEmptyLines", "\n\r\n\n",
-                            "Die Datei „/home/anna/system.csv“, Zeile 1: kein Gleichungssystem, "
-                            "die Datei enthält keine Zeile"},
-                      Fault{"ARowTooShort", "1;2;3\n4;5\n7;8;9\n",
-                            "Die Datei „/home/anna/system.csv“, Zeile 2: die Zeile hat 2 Felder; "
-                            "die Datei hat 3 Zeilen, ein System aus 3 Gleichungen braucht 4 Felder "
-                            "je Zeile (die Koeffizienten und die rechte Seite)"},
-                      Fault{"ARowTooLong", "1;2;3\n4;5;6;7\n",
-                            "Die Datei „/home/anna/system.csv“, Zeile 2: die Zeile hat 4 Felder; "
-                            "die Datei hat 2 Zeilen, ein System aus 2 Gleichungen braucht 3 Felder "
-                            "je Zeile (die Koeffizienten und die rechte Seite)"},
-                      Fault{"AnEmptyLineInTheMiddle", "1;2\n\n3;4\n",
-                            "Die Datei „/home/anna/system.csv“, Zeile 2: die Zeile hat 1 Feld; die "
-                            "Datei hat 3 Zeilen, ein System aus 3 Gleichungen braucht 4 Felder je "
-                            "Zeile (die Koeffizienten und die rechte Seite)"},
-                      // The quoted line break is one line of the file, not a row.
-                      Fault{"TheLineCountsQuotedLineBreaks", "\"a\nb\";2\n1\n",
-                            "Die Datei „/home/anna/system.csv“, Zeile 3: die Zeile hat 1 Feld; die "
-                            "Datei hat 2 Zeilen, ein System aus 2 Gleichungen braucht 3 Felder je "
-                            "Zeile (die Koeffizienten und die rechte Seite)"},
-                      Fault{"NotUtf8", "1;2\n3;\xFC\n",
-                            "Die Datei „/home/anna/system.csv“, Zeile 2: kein Text in UTF-8"},
-                      Fault{"Utf16",
-                            "\xFF\xFE"
-                            "1\0;\0"
-                            "2\0"sv,
-                            "Die Datei „/home/anna/system.csv“, Zeile 1: kein Text in UTF-8"},
-                      Fault{"ANulByte", "1;2\n\0;4\n"sv,
-                            "Die Datei „/home/anna/system.csv“, Zeile 2: kein Text (ein Nullbyte)"},
-                      Fault{"MoreRowsThanMemoryHolds", TooLarge,
-                            "Die Datei „/home/anna/system.csv“, Zeile 159: zu viele Zeilen für den "
-                            "Speicher: 200 Gleichungen brauchen etwa 2 MB, frei sind 1 MB"}),
+    ::testing::Values(
+        Fault{"Empty", "", "Die Datei „/home/anna/system.csv“ ist leer."},
+        Fault{"OnlyAByteOrderMark", "\xEF\xBB\xBF", "Die Datei „/home/anna/system.csv“ ist leer."},
+        Fault{"OnlyEmptyLines", "\n\r\n\n",
+              "Die Datei „/home/anna/system.csv“ enthält nur leere Zeilen."},
+        Fault{"ARowTooShort", "1;2;3\n4;5\n7;8;9\n",
+              "Die Datei „/home/anna/system.csv“, Zeile 2: die Zeile hat 2 Felder; die Datei hat "
+              "3 Zeilen, ein System aus 3 Gleichungen braucht 4 Felder je Zeile (die "
+              "Koeffizienten und die rechte Seite)."},
+        Fault{"ARowTooLong", "1,2,3\n4,5,6,7\n",
+              "Die Datei „/home/anna/system.csv“, Zeile 2: die Zeile hat 4 Felder; die Datei hat "
+              "2 Zeilen, ein System aus 2 Gleichungen braucht 3 Felder je Zeile (die "
+              "Koeffizienten und die rechte Seite)."},
+        Fault{"AnEmptyLineInTheMiddle", "1;2\n\n3;4\n",
+              "Die Datei „/home/anna/system.csv“, Zeile 2: die Zeile hat 1 Feld; die Datei hat 3 "
+              "Zeilen, ein System aus 3 Gleichungen braucht 4 Felder je Zeile (die Koeffizienten "
+              "und die rechte Seite)."},
+        // The quoted line break is one line of the file, not a row.
+        Fault{"TheLineCountsQuotedLineBreaks", "\"a\nb\";2\n1\n",
+              "Die Datei „/home/anna/system.csv“, Zeile 3: die Zeile hat 1 Feld; die Datei hat 2 "
+              "Zeilen, ein System aus 2 Gleichungen braucht 3 Felder je Zeile (die Koeffizienten "
+              "und die rechte Seite)."},
+        Fault{"Windows1252LinesCountAsThemselves", "\xE4;2;3\n\xF6;5\n",
+              "Die Datei „/home/anna/system.csv“, Zeile 2: die Zeile hat 2 Felder; die Datei hat "
+              "2 Zeilen, ein System aus 2 Gleichungen braucht 3 Felder je Zeile (die "
+              "Koeffizienten und die rechte Seite)."},
+        Fault{"Utf16",
+              "\xFF\xFE"
+              "1\0;\0"
+              "2\0"sv,
+              "Die Datei „/home/anna/system.csv“ ist in UTF-16 geschrieben, nicht in UTF-8. "
+              "Speichern Sie die Tabelle in der Tabellenkalkulation als CSV (UTF-8)."},
+        Fault{"ANulByteOutsideQuotes", "1;2\n\0;4\n"sv,
+              "Die Datei „/home/anna/system.csv“, Zeile 2: die Zeile enthält ein Nullbyte, die "
+              "Datei ist keine CSV-Datei. Speichern Sie die Tabelle in der Tabellenkalkulation als "
+              "CSV."},
+        Fault{"AnOpenDocumentSpreadsheet", OpenDocument,
+              "Die Datei „/home/anna/system.csv“ ist eine Tabellendatei, keine CSV-Datei. "
+              "Speichern Sie die Tabelle in der Tabellenkalkulation als CSV."},
+        Fault{"AnotherZipArchive", "PK\x03\x04\x14\0\0\0word/document.xml"sv,
+              "Die Datei „/home/anna/system.csv“ ist ein ZIP-Archiv oder ein Dokument, keine "
+              "CSV-Datei. Öffnen Sie eine CSV-Datei."},
+        Fault{"MoreRowsThanMemoryHolds", TooLarge,
+              "Die Datei „/home/anna/system.csv“, Zeile 159: zu viele Zeilen für den Speicher: "
+              "200 Gleichungen brauchen etwa 2 MB, frei sind 1 MB."}),
     [](const ::testing::TestParamInfo<Fault>& row) { return row.param.name; });
 
 // --- the file system ------------------------------------------------------------------------
@@ -357,10 +513,12 @@ TEST(SystemFileLines, AFaultFarIntoALargeFileNamesItsLine) {
     std::string tail;
     std::string reason;
   } cases[] = {
-      {"a NUL byte", std::string("1;2;\0\n", 6), "kein Text (ein Nullbyte)"},
+      {"a NUL byte", std::string("1;2;\0\n", 6),
+       "die Zeile enthält ein Nullbyte, die Datei ist keine CSV-Datei. Speichern Sie die Tabelle "
+       "in der Tabellenkalkulation als CSV."},
       {"a short row", "1;2\n",
        "die Zeile hat 2 Felder; die Datei hat 900001 Zeilen, ein System aus 900001 Gleichungen "
-       "braucht 900002 Felder je Zeile (die Koeffizienten und die rechte Seite)"},
+       "braucht 900002 Felder je Zeile (die Koeffizienten und die rechte Seite)."},
   };
   for (const auto& c : cases) {
     SystemLoader loader("/home/anna/system.csv", lines + c.tail, ',');

@@ -313,6 +313,8 @@ class GridClipboardTest : public QObject, gauss::testing::MainWindowRig {
         {"Rückgängig", QKeySequence(Qt::CTRL | Qt::Key_Z)},
         {"Wiederholen", QKeySequence(Qt::CTRL | Qt::Key_Y)},
         {"", {}},
+        {"Rechenweg …", QKeySequence(Qt::CTRL | Qt::Key_R)},
+        {"", {}},
         {"Öffnen …", QKeySequence(Qt::CTRL | Qt::Key_O)},
         {"Speichern", QKeySequence(Qt::CTRL | Qt::Key_S)},
         {"Speichern unter …", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},

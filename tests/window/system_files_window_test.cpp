@@ -7,6 +7,8 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -93,7 +95,7 @@ class SystemFilesWindowTest : public QObject, gauss::testing::MainWindowRig {
     QSignalSpy said(control<Announcer>("Announcer"), &Announcer::announced);
     press(Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(questions, QList<TGauss::FileQuestion>{TGauss::FileQuestion::Save});
-    QCOMPARE(contents(answer), QByteArray("1;2;5;4\n3;1;4;11\n-2;5;9;-7\n"));
+    QCOMPARE(contents(answer), QByteArray("1,2,5,4\n3,1,4,11\n-2,5,9,-7\n"));
     // Said once, by the file's name; the focus stays.
     QCOMPARE(said.size(), 1);
     QCOMPARE(said[0][0].toString(), QStringLiteral("Gespeichert: example.csv"));
@@ -104,7 +106,7 @@ class SystemFilesWindowTest : public QObject, gauss::testing::MainWindowRig {
     QTest::keyClicks(nullptr, QStringLiteral("4,5"));
     press(Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(questions.size(), 1);
-    QCOMPARE(contents(answer), QByteArray("1;2;5;4,5\n3;1;4;11\n-2;5;9;-7\n"));
+    QCOMPARE(contents(answer), QByteArray("1,2,5,\"4,5\"\n3,1,4,11\n-2,5,9,-7\n"));
 
     // Saving under another name asks again; answering nothing saves nothing.
     answer.clear();
@@ -112,6 +114,77 @@ class SystemFilesWindowTest : public QObject, gauss::testing::MainWindowRig {
     QCOMPARE(questions.size(), 2);
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"example.csv"});
     QCOMPARE(said.size(), 2);
+  }
+
+  void saveAsOffersTheTypeAndSaveKeepsIt() {
+    QList<FileType> offered;
+    FileType chosen = FileType::CsvSemicolon;
+    window->setFileTypeChooser([&](FileType type) {
+      offered << type;
+      return chosen;
+    });
+    QTest::mouseClick(control<QPushButton>("Beispiel"), Qt::LeftButton);
+    clickCell("FeldB", 1, 1);
+    QTest::keyClicks(nullptr, QStringLiteral("4,5"));
+    answer = path("semicolons.csv");
+    press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(contents(answer), QByteArray("1;2;5;4,5\n3;1;4;11\n-2;5;9;-7\n"));
+    // "Speichern" keeps the type; "Speichern unter …" offers it again.
+    clickCell("FeldB", 1, 2);
+    QTest::keyClicks(nullptr, QStringLiteral("1,5"));
+    press(Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(contents(answer), QByteArray("1;2;5;4,5\n3;1;4;1,5\n-2;5;9;-7\n"));
+    chosen = FileType::Csv;
+    answer = path("commas.csv");
+    press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(contents(answer), QByteArray("1,2,5,\"4,5\"\n3,1,4,\"1,5\"\n-2,5,9,-7\n"));
+    QCOMPARE(offered, (QList<FileType>{FileType::Csv, FileType::CsvSemicolon}));
+
+    // A file opened with ";" is saved with ";" again; one opened with tabs keeps its tabs.
+    put(path("tabs.tsv"), "1\t2\n");
+    answer = path("tabs.tsv");
+    press(Qt::Key_O, Qt::ControlModifier);
+    clickCell("FeldB", 1, 1);
+    QTest::keyClicks(nullptr, QStringLiteral("2,5"));
+    press(Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(contents(answer), QByteArray("1\t\"2,5\"\n"));
+    window->setFileTypeChooser(nullptr);
+  }
+
+  // The file dialog itself: it offers the two types, the last one saved with first.
+  void theFileDialogOffersBothTypes() {
+    window->setFileChooser(nullptr);
+    const QString csv = QStringLiteral("CSV (*.csv)");
+    const QString semicolon = QStringLiteral("CSV mit Semikolon (;) (*.csv)");
+    QStringList filters;
+    QString offered;
+    QString pick = semicolon;
+    QString target = path("dialog.csv");
+    gauss::testing::ModalWatcher dialogs([&](QWidget* w) {
+      auto* dialog = qobject_cast<QFileDialog*>(w);
+      QVERIFY(dialog != nullptr);
+      filters = dialog->nameFilters();
+      offered = dialog->selectedNameFilter();
+      dialog->selectNameFilter(pick);
+      // Typed as a user does: the dialog's selectFile() left the suggested name in the line
+      // edit.
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      QVERIFY(name != nullptr);
+      name->setText(target);
+      // The dialog's own accept, as its button gives it (protected in QFileDialog).
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    QTest::mouseClick(control<QPushButton>("Beispiel"), Qt::LeftButton);
+    press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(filters, (QStringList{csv, semicolon}));
+    QCOMPARE(offered, csv);
+    QCOMPARE(contents(target), QByteArray("1;2;5;4\n3;1;4;11\n-2;5;9;-7\n"));
+
+    pick = csv;
+    target = path("dialog-again.csv");
+    press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(offered, semicolon);
+    QCOMPARE(contents(target), QByteArray("1,2,5,4\n3,1,4,11\n-2,5,9,-7\n"));
   }
 
   void openSetsNAndIsOneStepOfUndo() {
@@ -160,8 +233,8 @@ class SystemFilesWindowTest : public QObject, gauss::testing::MainWindowRig {
         texts << action->text() + '\t' + action->shortcut().toString(QKeySequence::NativeText);
       }
     }
-    QCOMPARE(texts, (QStringList{"Kopieren\tStrg+C", "Öffnen …\tStrg+O", "Speichern\tStrg+S",
-                                 "Speichern unter …\tStrg+Umschalt+S"}));
+    QCOMPARE(texts, (QStringList{"Kopieren\tStrg+C", "Rechenweg …\tStrg+R", "Öffnen …\tStrg+O",
+                                 "Speichern\tStrg+S", "Speichern unter …\tStrg+Umschalt+S"}));
     answer = path("from-menu.csv");
     menu->actions().last()->trigger();
     menu->close();
@@ -178,7 +251,7 @@ class SystemFilesWindowTest : public QObject, gauss::testing::MainWindowRig {
     QCOMPARE(seen[0].text,
              QStringLiteral("Die Datei „%1“, Zeile 2: die Zeile hat 2 Felder; die Datei hat 3 "
                             "Zeilen, ein System aus 3 Gleichungen braucht 4 Felder je Zeile (die "
-                            "Koeffizienten und die rechte Seite)")
+                            "Koeffizienten und die rechte Seite).")
                  .arg(answer));
     QCOMPARE(cell("FeldA", 3, 3), QStringLiteral("9"));
     QCOMPARE(window->core().history.undoName(), std::optional<std::string>("Beispiel"));
@@ -254,7 +327,7 @@ class SystemFilesWindowTest : public QObject, gauss::testing::MainWindowRig {
     });
     press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY(!window->isVisible());
-    QCOMPARE(contents(answer), QByteArray("1;2;5;4\n3;1;4;11\n-2;5;9;-7\n"));
+    QCOMPARE(contents(answer), QByteArray("1,2,5,4\n3,1,4,11\n-2,5,9,-7\n"));
   }
 
   // Neither a named pipe nor a device is waited for: each is refused at once, in German, with
