@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "solving/number_text.h"
+#include "solving/solve_hold.h"
 #include "solving/worker_team.h"
 
 namespace gauss {
@@ -26,6 +27,8 @@ std::uint64_t saturatingAdd(std::uint64_t x, std::uint64_t y) {
 constexpr int ConversionChunkRows = 8;
 
 }  // namespace
+
+std::atomic<SolveHold*> installedSolveHold{nullptr};
 
 int solveProgress(const EliminationMonitor& monitor, std::int32_t n) {
   if (n <= 0) {
@@ -152,6 +155,7 @@ void SolveJob::compute(EliminationMonitor& monitor, int workers) noexcept {
   // arithmetic must not depend on it. The team's helpers, made after this, inherit the
   // environment, which every conversion (textToNumber) needs as much as the elimination.
   installFloatingPointEnvironment();
+  passSolveHold(monitor.cancelled);
   try {
     WorkerTeam team(workers);
     if (!convert(monitor, team)) {

@@ -20,17 +20,17 @@ import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 
-from xvfb_session import SKIP, start_xvfb, stop, wait_for
+from xvfb_session import SKIP, SolveHold, start_xvfb, stop, wait_for
 
 BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 OVERALL_TIMEOUT = 120
-# The long solve: N = 2000 runs on worker threads behind a progress dialog. The program runs on
-# two processors, so that the solve lasts seconds however many the machine has and the dialog,
-# which appears after half a second, stays long enough to be looked at. (On a single processor
-# the window paints nothing while the solve runs: Qt's raster painting waits for a thread of the
-# pool that the solve holds.)
+# The long solve: N = 2000 runs on worker threads behind a progress dialog. The test holds it
+# (xvfb_session.SolveHold) for as long as it looks at the dialog, however fast the machine. The
+# program runs on two processors: on a single one the window paints nothing while the solve
+# runs (Qt's raster painting waits for a thread of the pool that the solve holds).
 LONG_N = 2000
 PROCESSORS = 2
 PROGRESS_CAPTION = "Gleichungssystem lösen"
@@ -182,7 +182,7 @@ def progress_dialog(application):
     return None
 
 
-def long_solve(application, window, controls, pump, check, app):
+def long_solve(application, window, controls, pump, check, app, hold):
     """A system of LONG_N equations (strictly diagonally dominant, so the elimination runs
     through every column) pasted into FeldA and FeldB, then "Rechne": while it is solved, the
     progress dialog is a window a screen reader finds, with the progress bar, its value and the
@@ -212,6 +212,7 @@ def long_solve(application, window, controls, pump, check, app):
     shown_before = x_table.getAccessibleAt(0, 0).name
     press(controls["löse das Gleichungssystem"])
     dialog = wait_for(lambda: progress_dialog(application), 20, "the progress dialog", pump)
+    check(hold.held(1), "the solve was not held: the dialog shows something else")
     print(f"progress dialog: {dialog.getRoleName()} {dialog.name!r} ({dialog.description!r})")
     check(dialog.name == PROGRESS_CAPTION, f"the progress dialog is called {dialog.name!r}")
     check(dialog.description == "Gleichungssystem wird gelöst …",
@@ -240,11 +241,12 @@ def long_solve(application, window, controls, pump, check, app):
     check(shown == shown_before, f"a cancelled solve changed FeldX row 1 to {shown!r}")
 
 
-def end_during_solve(application, controls, pump, check, app):
+def end_during_solve(application, controls, pump, check, app, hold):
     """The session ends while a solve runs: SIGTERM cancels it, and the program ends promptly
     with status 0, its workers stopped, instead of being killed in the middle."""
     press(controls["löse das Gleichungssystem"])
     wait_for(lambda: progress_dialog(application), 20, "the progress dialog again", pump)
+    hold.wait_held(2, pump=pump)
     app.send_signal(signal.SIGTERM)
     try:
         status = app.wait(5)
@@ -255,9 +257,10 @@ def end_during_solve(application, controls, pump, check, app):
     check(status == 0, f"the program ended with status {status} on SIGTERM during a solve")
 
 
-def start_program(program, listen=None):
+def start_program(program, listen=None, hold=None):
     """The accessibility bus of the session, then the program on it (xcb, accessibility on, a
-    German locale, PROCESSORS processors); returns both processes. `listen` registers the
+    German locale, PROCESSORS processors, its long solves held by `hold`, a SolveHold);
+    returns both processes. `listen` registers the
     test's event listeners on the bus before the program starts: the program asks once which
     events are listened to, and one registered while it starts may reach it never."""
     launcher = subprocess.Popen([BUS_LAUNCHER, "--launch-immediately"],
@@ -277,14 +280,16 @@ def start_program(program, listen=None):
         listen()
     env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                QT_ACCESSIBILITY="1", LANG="de_DE.UTF-8", LC_ALL="de_DE.UTF-8")
+    if hold is not None:
+        env = hold.env(env)
     processors = ",".join(str(p) for p in sorted(os.sched_getaffinity(0))[:PROCESSORS])
     return launcher, subprocess.Popen(["taskset", "-c", processors, program], env=env)
 
 
 @contextlib.contextmanager
-def program_session(program):
+def program_session(program, hold=None):
     """start_program() for a `with` block: both processes are ended when it is left."""
-    launcher, app = start_program(program)
+    launcher, app = start_program(program, hold=hold)
     try:
         yield app
     finally:
@@ -344,6 +349,8 @@ def inside(program):
 
     launcher = None
     app = None
+    held = tempfile.TemporaryDirectory(prefix="gauss-solve-hold-")
+    hold = SolveHold(held.name)
     try:
         def on_event(event):
             try:
@@ -355,7 +362,7 @@ def inside(program):
             for kind in ("object:state-changed:focused", "object:property-change:accessible-name"):
                 pyatspi.Registry.registerEventListener(on_event, kind)
 
-        launcher, app = start_program(program, listen)
+        launcher, app = start_program(program, listen, hold)
 
         application, window = program_window(pump)
 
@@ -510,15 +517,16 @@ def inside(program):
             print("SKIP: the long solve check needs xclip")
             return 1 if failures else SKIP
         typing_into_a_large_cell(controls, pump, check)
-        long_solve(application, window, controls, pump, check, app)
+        long_solve(application, window, controls, pump, check, app, hold)
         check(app.poll() is None, "the program is still running")
-        end_during_solve(application, controls, pump, check, app)
+        end_during_solve(application, controls, pump, check, app, hold)
     except AssertionError as e:
         failures.append(str(e))
         print("FAIL:", e)
     finally:
         stop(app, "gauss")
         stop(launcher, "at-spi-bus-launcher")
+        held.cleanup()
     return 1 if failures else 0
 
 

@@ -70,11 +70,16 @@ def check_grids(env, window, shot, scale, failures):
     cell_top = dev(CELL_22[1])
     left, right = dev(CELL_22[0]), dev(CELL_22[0] + CELL_22[2])
 
+    # As for the calculator: two shots in a row alike, the last one read below.
+    seen = []
+
     def focused():
         subprocess.run(["import", "-window", window, shot], env=env,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         rows = read_region(shot, left, cell_top, right - left, 2)
-        return rows if len(set(rows[0])) > 1 else None
+        stable = seen and seen[-1] == rows
+        seen.append(rows)
+        return rows if stable and len(set(rows[0])) > 1 else None
     edge = wait_for(focused, 10, f"the focus rectangle at scale {scale}")
     for name, (x, y, w, h) in GRIDS.items():
         region = read_region(shot, dev(x), dev(y), dev(x + w) - dev(x), dev(y + h) - dev(y))
@@ -115,13 +120,21 @@ def check_scale(program, outdir, scale, failures):
         left, top = round(PICTURE[0] * scale), round(PICTURE[1] * scale)
         side = round(16 * scale)
 
+        # Painted once two screenshots in a row show the same picture with its black outline and
+        # its white edge in it: a window just mapped is black until it is painted, and on a
+        # busy machine one shot can catch it half painted.
+        seen = []
+
         def painted():
             subprocess.run(["import", "-window", window, shot], env=env,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             if not os.path.exists(shot):
                 return None
             region = read_region(shot, left, top, side, side)
-            return region if any(BLACK in row for row in region) else None
+            stable = seen and seen[-1] == region
+            seen.append(region)
+            return region if stable and any(BLACK in row for row in region) and \
+                any(WHITE in row for row in region) else None
         region = wait_for(painted, 10, f"the calculator at scale {scale}")
         print(f"scale {scale}: screenshot {shot}, calculator at {left},{top}, {side} px")
 

@@ -18,12 +18,12 @@ import shutil
 import signal
 import subprocess
 import sys
-import time
+import tempfile
 
 from gauss_atspi_e2e import (SKIP, find, glib_pump, paste_into, press, program_session,
                              program_window, progress_dialog, put_on_clipboard, recorder,
                              script_main)
-from xvfb_session import wait_for
+from xvfb_session import SolveHold, wait_for
 
 N = 2000
 # Diagonal 4000, every other coefficient 1, every right-hand side 1: x = 1/5999 in each row.
@@ -57,15 +57,17 @@ def inside(program):
         if shutil.which(tool) is None:
             print(f"SKIP: {tool} is not installed")
             return SKIP
-    with program_session(program) as app:
-        try:
-            drive(app, check, pump)
-        except AssertionError as e:
-            check(False, str(e))
+    with tempfile.TemporaryDirectory(prefix="gauss-solve-hold-") as folder:
+        hold = SolveHold(folder)
+        with program_session(program, hold) as app:
+            try:
+                drive(app, check, pump, hold)
+            except AssertionError as e:
+                check(False, str(e))
     return 1 if failures else 0
 
 
-def drive(app, check, pump):
+def drive(app, check, pump, hold):
     """The system pasted, the menu opened, the ways in during the solve, the checks after."""
     import pyatspi
     application, window = program_window(pump)
@@ -110,10 +112,11 @@ def drive(app, check, pump):
     subprocess.run(["xdotool", "key", "--clearmodifiers", "Down", "Down", "Down"], timeout=10)
     print("context menu open over FeldA [1, 1], Einfügen chosen")
 
-    # Rechne clicks 100 ms after its press; the progress dialog, which takes the menu away,
-    # comes half a second after that. Between the two, Einfügen is pressed in the open menu.
+    # Rechne clicks 100 ms after its press, and the solve's work waits on the test's hold until
+    # every way in has been tried. The progress dialog, which takes the menu away, comes half a
+    # second into the solve; Einfügen is pressed in the open menu as soon as the work is held.
     press(rechne)
-    time.sleep(0.3)
+    hold.wait_held(1, pump=pump)
     open_at_paste = is_mapped(menu)
     subprocess.run(["xdotool", "key", "--clearmodifiers", "Return"], timeout=10)
     wait_for(lambda: progress_dialog(application), 30, "the progress dialog", pump)
@@ -123,8 +126,13 @@ def drive(app, check, pump):
     spin.queryEditableText().setTextContents("3")
     spin.queryEditableText().insertText(0, "1", 1)
     press(beispiel)
+    # The press holds the button down and clicks it 100 ms later; the solve goes on once the
+    # click has come and been refused.
+    wait_for(lambda: not beispiel.getState().contains(pyatspi.STATE_PRESSED), 30,
+             "Beispiel's click", pump)
     check(progress_dialog(application) is not None,
           "the solve still runs after the ways in (the test proves less than it says)")
+    hold.release(1)
 
     wait_for(lambda: progress_dialog(application) is None, 120, "the end of the solve", pump)
     check(app.poll() is None, "the program is still running after the solve")

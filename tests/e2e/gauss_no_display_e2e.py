@@ -14,10 +14,7 @@ import subprocess
 import sys
 import tempfile
 
-from xvfb_session import verdict
-
-# A display number no test server takes: Xvfb -displayfd starts its search far below it.
-MISSING = ":4711"
+from xvfb_session import unserved_display, verdict
 
 
 def allow_core():
@@ -35,14 +32,22 @@ def main():
         print(__doc__)
         return 2
     program = os.path.abspath(sys.argv[1])
+    held, missing = unserved_display()
+    try:
+        return check(program, missing)
+    finally:
+        held.close()
+
+
+def check(program, missing):
     base = {k: v for k, v in os.environ.items()
             if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY")}
     cases = [
         # The desktop's default platform, no display named at all.
         ("no DISPLAY", dict(base), ["Keine Anzeige angegeben (DISPLAY ist nicht gesetzt)"]),
         ("empty DISPLAY", dict(base, DISPLAY=""), ["Keine Anzeige angegeben (DISPLAY ist leer)"]),
-        ("missing server", dict(base, DISPLAY=MISSING, QT_QPA_PLATFORM="xcb"),
-         [f"Die Anzeige „{MISSING}“ lässt sich nicht öffnen."]),
+        ("missing server", dict(base, DISPLAY=missing, QT_QPA_PLATFORM="xcb"),
+         [f"Die Anzeige „{missing}“ lässt sich nicht öffnen."]),
     ]
     failures = []
     for name, env, expected in cases:

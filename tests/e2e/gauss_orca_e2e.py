@@ -23,7 +23,10 @@ import time
 from orca_session import OrcaSession, missing
 from xvfb_session import SKIP, verdict
 
-# The longest a screen reader may take to answer a where-am-I or a flat review key.
+# The longest a screen reader may take to answer a where-am-I or a flat review key: what a user
+# still takes for an answer to the key. It is timed, as it is the figure the case is about; alone
+# on 15 cores the answers come after 0.1 to 0.4 s, so a machine five times slower (two busy
+# cores) still passes and a window that blocks its event loop for seconds does not.
 ANSWER_LIMIT = 2.0
 # Generous waits for what the program and Orca must do: a loaded machine runs many tests.
 WAIT = 20

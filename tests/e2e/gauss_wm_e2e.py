@@ -27,14 +27,17 @@ import os
 import re
 import subprocess
 import sys
+import tempfile
 import time
 
-from xvfb_session import SKIP, missing_tool, run, start_xvfb, stop, verdict, wait_for
+from xvfb_session import (SKIP, SolveHold, missing_tool, run, start_xvfb, stop, verdict,
+                          wait_for)
 
 SCREEN = (1280, 1024)
 CLIENT = (799, 341)
-# The long work: a system this large is pasted in steps and solved on worker threads. The
-# program runs on two processors, so that the solve lasts seconds however many the machine has.
+# The long work: a system this large is pasted in steps and solved on worker threads, the solve
+# held by the test (xvfb_session.SolveHold) while it looks at the dialog. The program runs on
+# two processors.
 LONG_N = 3000
 PROCESSORS = 2
 # How long a window is watched after it first became viewable.
@@ -166,8 +169,10 @@ def paste_block(env, window, cell, back, text):
                             stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL)
     clip.communicate(text.encode())
-    # xclip owns the clipboard once it has read its input and gone to the background.
-    time.sleep(0.5)
+    # xclip owns the clipboard once it has read its input and gone to the background; then it
+    # answers which forms it offers.
+    wait_for(lambda: "STRING" in run(env, "xclip", "-selection", "clipboard", "-o", "-t",
+                                     "TARGETS"), 30, "xclip to own the clipboard")
     click(env, window, cell[0], cell[1])
     run(env, "xdotool", "key", back, "ctrl+v")
     # A long paste shows its dialog after half a second and takes input again once it is gone.
@@ -198,10 +203,11 @@ def check_progress_dialog(env, what, caption, failures):
     return dialog
 
 
-def long_work(env, window, failures):
+def long_work(env, window, failures, hold):
     """A system of LONG_N equations pasted into FeldA and FeldB (a paste writes beyond the
     table's size), then N = LONG_N typed into the selector and Rechne clicked, which leaves the
-    selector's text as it is; a click on the main window during the solve, then Escape."""
+    selector's text as it is; a click on the main window during the solve, then Escape. The
+    solve is held (`hold`) until Escape cancels it, however fast the machine."""
     set_dimension(env, window, 10)
     paste_block(env, window, FELD_A_21, "Left", "\n".join(
         "\t".join("4000" if c == r else "1" for c in range(LONG_N)) for r in range(LONG_N)))
@@ -209,6 +215,8 @@ def long_work(env, window, failures):
     set_dimension(env, window, LONG_N)
     click(env, window, RECHNE[0], RECHNE[1])
     dialog = check_progress_dialog(env, "the solve dialog", "Gleichungssystem l", failures)
+    if not hold.held(1):
+        failures.append("the solve dialog was watched while the solve was not held")
     click(env, window, FELD_A_11[0], FELD_A_11[1])
     try:
         wait_for(lambda: run(env, "xdotool", "getactivewindow").strip() == dialog, 5,
@@ -223,11 +231,12 @@ def long_work(env, window, failures):
         failures.append(str(e))
 
 
-def close_during_solve(env, window, app, failures):
+def close_during_solve(env, window, app, failures, hold):
     """The main window's close box clicked while a solve runs and its dialog, modal to the
     manager, is up: the program ends, with status 0."""
     click(env, window, RECHNE[0], RECHNE[1])
     wait_for(lambda: window_named(env, "^Gleichungssystem l"), 30, "the solve dialog again")
+    hold.wait_held(2)
     _, x, y, width, _ = client_place(env, window)
     left, right, top, _ = frame_extents(env, window)
     # openbox's close button: the title bar's last button, at its right end.
@@ -243,8 +252,9 @@ def close_during_solve(env, window, app, failures):
         failures.append(f"closed during a solve, the program ended with status {status}")
 
 
-def session(program, scale, failures):
-    """The program on a display of its own under openbox at Qt scale factor `scale`."""
+def session(program, scale, failures, hold):
+    """The program on a display of its own under openbox at Qt scale factor `scale`, its long
+    solves held by `hold`."""
     screen = (SCREEN[0], SCREEN[1]) if scale == 1 else (2560, 1600)
     slack = 0 if scale == 1 else 1
     xvfb, display = start_xvfb(screen)
@@ -264,7 +274,7 @@ def session(program, scale, failures):
         if scale == 1:
             command = ["taskset", "-c", ",".join(
                 str(c) for c in sorted(os.sched_getaffinity(0))[:PROCESSORS]), program]
-        app = subprocess.Popen(command, env=env)
+        app = subprocess.Popen(command, env=hold.env(env))
         window = wait_for(lambda: window_named(env, "Gaussverfahren"), 60, "the main window")
         places = watch_places(env, window)
         client = (int(CLIENT[0] * scale + 0.5), int(CLIENT[1] * scale + 0.5))
@@ -281,8 +291,8 @@ def session(program, scale, failures):
             run(env, "xdotool", "key", "--window", dialog, "Return")
             wait_for(lambda: window_named(env, "^Fehler$") is None, 10, "the error dialog to close")
             check_error_box(env, window, failures)
-            long_work(env, window, failures)
-            close_during_solve(env, window, app, failures)
+            long_work(env, window, failures, hold)
+            close_during_solve(env, window, app, failures, hold)
             return
         if app.poll() is not None:
             failures.append(f"scale {scale}: the program ended by itself with status "
@@ -304,7 +314,8 @@ def main():
         return SKIP
     failures = []
     for scale in (1, 2, 1.5):
-        session(program, scale, failures)
+        with tempfile.TemporaryDirectory(prefix="gauss-solve-hold-") as folder:
+            session(program, scale, failures, SolveHold(folder))
     return verdict(failures)
 
 

@@ -81,13 +81,15 @@ def missing():
 
 class OrcaSession:
     """The whole session; see the module's description. `program_env` adds to the program's
-    environment; `processors` pins the program to that many of the machine's processors."""
+    environment; `processors` pins the program to that many of the machine's processors; `hold`
+    (an xvfb_session.SolveHold) holds the program's long solves until the test lets each go."""
 
-    def __init__(self, program, workdir, program_env=None, processors=None):
+    def __init__(self, program, workdir, program_env=None, processors=None, hold=None):
         self.program = program
         self.workdir = workdir
         self.program_env = program_env or {}
         self.processors = processors
+        self.hold = hold
         self.processes = []  # (name, process), ended in reverse order
         self.app = None
         self.log_path = os.path.join(workdir, "orca-debug.log")
@@ -202,6 +204,8 @@ class OrcaSession:
     def _start_program(self):
         env = dict(self.env, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                    QT_ACCESSIBILITY="1", **self.program_env)
+        if self.hold is not None:
+            env = self.hold.env(env)
         args = [self.program]
         if self.processors:
             cpus = sorted(os.sched_getaffinity(0))[:self.processors]

@@ -165,14 +165,18 @@ package_files="$(dpkg-query -L gauss)"
 [ "$(/usr/bin/gauss --version | head -n 1)" = "gauss $version" ] ||
   fail "the installed gauss --version is not gauss $version"
 
-# A display of our own: Xvfb picks a free number and writes it to descriptor 3.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" \
+# A display of our own: Xvfb picks a free number and writes it to descriptor 3. It does not reset
+# when its last client leaves, which would drop a client connecting in that moment.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$scratch/display" \
   >"$scratch/xvfb.log" 2>&1 &
 xvfb_pid=$!
 display=""
-for _ in $(seq 100); do
-  display="$(cat "$scratch/display")"
-  [ -n "$display" ] && break
+# Up to a minute, which only a server that hangs reaches; the number counts once its line ends.
+for _ in $(seq 600); do
+  if [ "$(tail -c 1 "$scratch/display" | od -An -c | tr -d ' ')" = '\n' ]; then
+    display="$(head -n 1 "$scratch/display")"
+    break
+  fi
   kill -0 "$xvfb_pid" 2>/dev/null || { cat "$scratch/xvfb.log" >&2; fail "Xvfb did not start"; }
   sleep 0.1
 done
@@ -183,7 +187,7 @@ export LC_ALL=C.UTF-8
 env -u QT_QPA_PLATFORM /usr/bin/gauss >"$scratch/gauss.log" 2>&1 &
 gauss_pid=$!
 window=""
-for _ in $(seq 100); do
+for _ in $(seq 600); do
   window="$(xwininfo -root -tree 2>/dev/null | grep -F "\"$caption\"" | awk '{print $1}' | head -n 1)" || true
   [ -n "$window" ] && break
   kill -0 "$gauss_pid" 2>/dev/null || { cat "$scratch/gauss.log" >&2; fail "gauss ended early"; }

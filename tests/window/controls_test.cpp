@@ -481,7 +481,7 @@ void ControlsTest::heldArrowButtonRepeats() {
   const QPoint up = rig_->spin->upButtonRect().center();
   clock.start();
   QTest::mousePress(rig_->spin, Qt::LeftButton, {}, up);
-  QTRY_COMPARE_WITH_TIMEOUT(changes_, 2, 3000);
+  QTRY_COMPARE_WITH_TIMEOUT(changes_, 2, 30000);
   QTest::mouseRelease(rig_->spin, Qt::LeftButton, {}, up);
   QCOMPARE(changes_, 3);
   QCOMPARE(selector_->text(), "4");

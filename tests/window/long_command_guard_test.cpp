@@ -2,8 +2,10 @@
 // and the solve's result is that of the system on screen when it began. Each way in is one row
 // of `waysIn()`: a new command, key, menu entry or drop path adds its row there.
 //
-// The coefficient [1, 1] is a 300-million-digit number, so that the workers read it for over a
-// second; a paste over it used to free it under them (a use-after-free under ASan).
+// The solve's work is held by a latch of the test's own until every way in has been tried, so
+// that each meets the command still running on any machine; a paste over FeldA [1, 1] used to
+// free the text under the workers reading it (a use-after-free under ASan).
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -28,6 +30,7 @@
 #include "solving/state_lease.h"
 #include "tests/solving/error_dialog_stand_ins.h"
 #include "tests/window/grid_fixture.h"
+#include "tests/window/solve_latch.h"
 #include "window/error_display.h"
 #include "window/main_window.h"
 #include "window/spin_edit.h"
@@ -35,16 +38,15 @@
 
 using namespace gauss;
 using gauss::testing::SilentDialog;
+using gauss::testing::SolveLatch;
 
 namespace {
 
 constexpr std::int32_t LargeN = SynchronousSolveLimit + 20;
 
-// The benchmarks' diagonally dominant system; `leadingZeros` zeros before the first diagonal
-// entry change its text, not its value.
-void fill(GaussCore& core, std::int32_t n, std::size_t leadingZeros) {
+// The benchmarks' diagonally dominant system.
+void fill(GaussCore& core, std::int32_t n) {
   bench::fillDominantSystem(core, n);
-  core.FeldA.setCell(1, 1, std::string(leadingZeros, '0') + core.FeldA.cell(1, 1));
 }
 
 // What may not change while the solve runs. The long cell is compared by its length and ends.
@@ -97,6 +99,25 @@ class LongCommandGuardTest : public QObject, gauss::testing::MainWindowRig {
     QAccessible::queryAccessibleInterface(control<QWidget>(name))
         ->actionInterface()
         ->doAction(QAccessibleActionInterface::pressAction());
+  }
+
+  // A press that reached a button (an accessible press, a shortcut) holds it down and clicks it
+  // 100 ms later: the row waits for that click, which dispatch() must refuse. A button that is
+  // not down has no click coming.
+  void awaitClickOf(const char* name) {
+    auto* button = control<QAbstractButton>(name);
+    if (button->isDown()) {
+      QSignalSpy clicked(button, &QAbstractButton::clicked);
+      QVERIFY(clicked.wait(10000));
+    }
+  }
+
+  // What the way in posted to the event loop (an open after a drop, a zero timer) has run once
+  // a marker posted after it has.
+  static void drainPostedEvents() {
+    bool drained = false;
+    QTimer::singleShot(0, qApp, [&drained] { drained = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(drained, 10000);
   }
 
   // Every way by which a request reaches the program, each driven once during the solve.
@@ -167,7 +188,7 @@ class LongCommandGuardTest : public QObject, gauss::testing::MainWindowRig {
            data.setUrls({QUrl::fromLocalFile(systemFile.fileName())});
            QDropEvent drop(QPointF(400, 300), Qt::CopyAction, &data, Qt::LeftButton, {});
            QApplication::sendEvent(window.get(), &drop);
-           QTest::qWait(20);
+           drainPostedEvents();
          }},
         {"a context menu asked for on FeldB",
          [this] {
@@ -187,12 +208,12 @@ class LongCommandGuardTest : public QObject, gauss::testing::MainWindowRig {
         {"Beispiel pressed by assistive technology",
          [this] {
            press("Beispiel");
-           QTest::qWait(150);  // the press clicks 100 ms later
+           awaitClickOf("Beispiel");
          }},
         {"Rechne pressed by assistive technology",
          [this] {
            press("Rechne");
-           QTest::qWait(150);
+           awaitClickOf("Rechne");
          }},
         {"N set through the selector's accessible value",
          [this] {
@@ -234,7 +255,7 @@ class LongCommandGuardTest : public QObject, gauss::testing::MainWindowRig {
          [this] {
            bool ran = false;
            QTimer::singleShot(0, window.get(), [&] { dispatch([&] { ran = true; }); });
-           QTest::qWait(20);
+           drainPostedEvents();
            QVERIFY(!ran);
          }},
         {"handlers and writes that bypass dispatch()",
@@ -257,13 +278,13 @@ class LongCommandGuardTest : public QObject, gauss::testing::MainWindowRig {
         {"Strg+Eingabe",
          [this] {
            QTest::keyClick(grid("FeldB")->cellEditor(), Qt::Key_Return, Qt::ControlModifier);
-           QTest::qWait(150);
+           awaitClickOf("Rechne");
          }},
         {"Strg+Enter on the keypad",
          [this] {
            QTest::keyClick(grid("FeldB")->cellEditor(), Qt::Key_Enter,
                            Qt::ControlModifier | Qt::KeypadModifier);
-           QTest::qWait(150);
+           awaitClickOf("Rechne");
          }},
         // Backwards through FeldX into the selector and out of it, which would set N to 10.
         {"Strg+Umschalt+Tab three times",
@@ -293,7 +314,8 @@ class LongCommandGuardTest : public QObject, gauss::testing::MainWindowRig {
   void cleanup() { close(); }
 
   void noWayInChangesTheStateDuringALongSolve() {
-    fill(window->core(), LargeN, 300'000'000);
+    fill(window->core(), LargeN);
+    SolveLatch latch;
     QGuiApplication::clipboard()->setText(QStringLiteral("1\t2\n3\t4"));
     // A step to undo, in a cell the solve does not read.
     {
@@ -323,7 +345,7 @@ class LongCommandGuardTest : public QObject, gauss::testing::MainWindowRig {
     QTimer driver;
     driver.setInterval(10);
     connect(&driver, &QTimer::timeout, this, [&] {
-      if (drove || !StateLease::heldByCommand()) {
+      if (drove || !StateLease::heldByCommand() || !latch.reached()) {
         return;
       }
       drove = true;
@@ -334,6 +356,7 @@ class LongCommandGuardTest : public QObject, gauss::testing::MainWindowRig {
         }
       }
       heldThroughout = StateLease::heldByCommand();
+      latch.release();
     });
     driver.start();
     // As a screen reader would start it, with the menu open.
@@ -351,7 +374,7 @@ class LongCommandGuardTest : public QObject, gauss::testing::MainWindowRig {
     GaussCore reference(silent);
     reference.decimalSeparator().set(',');
     reference.FormCreate(nullptr);
-    fill(reference, LargeN, 0);
+    fill(reference, LargeN);
     reference.RechneClick(nullptr);
     State after = stateOf(*window);
     for (std::int32_t r = 1; r <= LargeN; ++r) {

@@ -175,8 +175,9 @@ QStringList accessibleView(QWidget* dialog) {
   return view;
 }
 
-// Safety net: no test may hang on a loop that never ends.
-constexpr qint64 GiveUpMs = 5000;
+// Safety net: no test may hang on a loop that never ends. A minute, which no sound run reaches
+// however busy the machine (every loop here ends on a state, the dialog or a cancel).
+constexpr qint64 GiveUpMs = 60000;
 
 }  // namespace
 
@@ -539,7 +540,9 @@ void LongOperationTest::hintOfTheMainWindowIsTakenAway() {
   };
   QCOMPARE(work.run(main.get()), LongOperationEnd::Finished);
   QVERIFY(shownMeanwhile);
-  QVERIFY(work.lastCallMs < 100);
+  // Gone by the next step: the hide was posted as the hint showed, and the event loop delivers
+  // what is posted before the step's timer, however slow the machine.
+  QCOMPARE(work.calls, 2);
   QVERIFY(!hintShown());
 }
 

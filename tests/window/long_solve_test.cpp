@@ -1,6 +1,7 @@
 // A solve too large for the click, through the window: the same texts as a solve on one
 // thread, errors shown as from the click, and a cancel or the end of the program leaving FeldX
 // as it was, with no worker left running.
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@
 #include "tests/solving/error_dialog_stand_ins.h"
 #include "tests/window/grid_fixture.h"
 #include "tests/window/modal_watcher.h"
+#include "tests/window/solve_latch.h"
 #include "window/announcer.h"
 #include "window/error_display.h"
 #include "window/long_operation.h"
@@ -26,6 +28,7 @@ using namespace gauss;
 using gauss::testing::ModalWatcher;
 using gauss::testing::SeenModal;
 using gauss::testing::SilentDialog;
+using gauss::testing::SolveLatch;
 
 namespace {
 
@@ -44,12 +47,6 @@ void fill(GaussCore& core, std::int32_t n) {
     }
     core.FeldB.setCell(1, r, std::to_string(r % 13) + ",25");
   }
-}
-
-// A cell whose conversion alone takes over a second on any number of cores: 300 million digits
-// of one number.
-std::string slowCell() {
-  return std::string(300'000'000, '0') + "4";
 }
 
 }  // namespace
@@ -168,10 +165,11 @@ class LongSolveTest : public QObject, gauss::testing::MainWindowRig {
 
   void abbrechenEndsTheCommandWithFeldXUnchanged() {
     fill(core(), LargeN);
-    // Out of view, so that no repaint reads it.
-    core().FeldA.setCell(LargeN, LargeN, slowCell());
     markSolution(LargeN);
+    // The work waits until the test has cancelled it, however fast the machine solves.
+    SolveLatch latch;
     bool shown = false;
+    bool heldAtCancel = false;
     QString label;
     QString button;
     int maximum = 0;
@@ -179,17 +177,13 @@ class LongSolveTest : public QObject, gauss::testing::MainWindowRig {
     poll.setInterval(20);
     QElapsedTimer clock;
     qint64 shownAfter = -1;
+    QSignalSpy rechneClicked(control<QAbstractButton>("Rechne"), &QAbstractButton::clicked);
+    QSignalSpy beispielClicked(control<QAbstractButton>("Beispiel"), &QAbstractButton::clicked);
     // An editor open on FeldA [1, 1]: the click on Rechne leaves it open.
     StringGrid* feldA = grid("FeldA");
     feldA->setFocus();
     QTest::keyClick(feldA, Qt::Key_F2);
     QVERIFY(feldA->cellEditor() != nullptr);
-    int clicks = 0;
-    QObject counting;  // the counting ends with the test
-    for (const char* name : {"Rechne", "Beispiel"}) {
-      connect(control<QAbstractButton>(name), &QAbstractButton::clicked, &counting,
-              [&] { ++clicks; });
-    }
     connect(&poll, &QTimer::timeout, this, [&] {
       auto* dialog = window->findChild<QWidget*>(QStringLiteral("LongOperationDialog"));
       if (dialog == nullptr || !dialog->isVisible()) {
@@ -218,11 +212,11 @@ class LongSolveTest : public QObject, gauss::testing::MainWindowRig {
             ->setCurrentValue(4);
         return;
       }
-      // Cancelled once both presses have become clicks (refused), not after a fixed time that
-      // a fast solve may outrun.
-      if (clicks < 2) {
+      // The presses' clicks have arrived and been refused; only then is the command cancelled.
+      if (rechneClicked.isEmpty() || beispielClicked.isEmpty()) {
         return;
       }
+      heldAtCancel = latch.reached() && StateLease::heldByCommand();
       auto* cancel = dialog->findChild<QPushButton*>(QStringLiteral("LongOperationCancel"));
       button = cancel->text();
       QTest::mouseClick(cancel, Qt::LeftButton);
@@ -236,9 +230,12 @@ class LongSolveTest : public QObject, gauss::testing::MainWindowRig {
     QCOMPARE(said.size(), 1);
     QCOMPARE(said[0][0].toString(), QStringLiteral("Lösen abgebrochen"));
     QVERIFY(shown);
-    QVERIFY2(shownAfter >= 450, qPrintable(QString::number(shownAfter)));
+    // The dialog waits half a second; a slow or busy machine shows it later, never earlier (its
+    // timer is precise, and the clock starts before the click).
+    QVERIFY2(shownAfter >= LongOperationDialogDelayMs, qPrintable(QString::number(shownAfter)));
     QCOMPARE(label, QStringLiteral("Gleichungssystem wird gelöst …"));
     QCOMPARE(button, QStringLiteral("Abbrechen"));
+    QVERIFY(heldAtCancel);
     QCOMPARE(maximum, SolveProgressSteps);
     QVERIFY(solutionIsMarked(LargeN));
     QCOMPARE(core().n(), LargeN);
@@ -249,21 +246,27 @@ class LongSolveTest : public QObject, gauss::testing::MainWindowRig {
   }
 
   void closingTheWindowDuringASolveEndsTheCommand() {
-    // Long enough on any machine for the close to land in the middle of the work.
-    constexpr std::int32_t n = 2000;
-    fill(core(), n);
-    markSolution(n);
+    fill(core(), LargeN);
+    markSolution(LargeN);
+    SolveLatch latch;
     bool workerWasRunning = false;
-    QTimer::singleShot(100, window.get(), [&] {
-      workerWasRunning = StateLease::heldByCommand();
-      window->close();
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
+      // The close lands while the worker is held in the middle of the command.
+      if (latch.reached()) {
+        poll.stop();
+        workerWasRunning = StateLease::heldByCommand();
+        window->close();
+      }
     });
+    poll.start();
     clickRechne();
     QVERIFY(workerWasRunning);
     // The command has returned after its worker ended, giving the state back. Nothing was
     // written and nothing shown.
     QVERIFY(!StateLease::heldByCommand());
-    QVERIFY(solutionIsMarked(n));
+    QVERIFY(solutionIsMarked(LargeN));
     QVERIFY(!window->isVisible());
   }
 

@@ -529,12 +529,12 @@ class MainWindowTest : public QObject, gauss::testing::MainWindowRig {
     clock.start();
     QTest::mouseMove(rechne, rechne->rect().center());
     QVERIFY(!QToolTip::isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 30000);
     // Lower bounds only: a loaded machine can make the hint late, never early.
     QVERIFY(clock.elapsed() >= 450);
     QCOMPARE(QToolTip::text(), QStringLiteral("löse das Gleichungssystem"));
     clock.restart();
-    QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 6000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 30000);
     QVERIFY(clock.elapsed() >= 2000);
     // Resting on the button brings it back only with a new entry. (The offscreen platform
     // sends the button an Enter of its own when the hint's window closes; X11 sends none.)
@@ -548,7 +548,7 @@ class MainWindowTest : public QObject, gauss::testing::MainWindowRig {
       QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 1000);
       clock.restart();
       QTest::mouseMove(beispiel, beispiel->rect().center());
-      QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 3000);
+      QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 30000);
       QVERIFY(clock.elapsed() >= 450);
       QCOMPARE(QToolTip::text(), QStringLiteral("Standardaufgabe"));
       // Leaving the button hides it before its time is up.
