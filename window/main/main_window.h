@@ -13,6 +13,7 @@
 // Keys that act wherever the focus is in the window (window/main/main_window_keys.cpp):
 //   Ctrl+Return, Ctrl+Enter     -> the solve command, as a click on Rechne
 //   Ctrl+Tab, Ctrl+Shift+Tab    -> the next / previous control in tab order, also out of FeldA
+//   F1                          -> a short help: the keys and the steps of a solve
 //   Ctrl+R                      -> the window „Rechenweg“ for the tables as they are
 #pragma once
 
@@ -124,6 +125,9 @@ class TGauss : public QWidget {
   // Ctrl+Tab: the focus to the next (previous) control in tab order, from wherever it is; out
   // of a grid its cell editor is closed first, as leaving the grid by the mouse does.
   void focusNeighbour(bool backwards);
+  // F1: the help in a dialog of short lines, which a screen reader reads as it opens; Escape or
+  // "Schließen" closes it, and the focus is back where it was.
+  void showHelp();
 
   QtErrorDialog errorDialog_;
   GaussCore core_{errorDialog_};

@@ -221,10 +221,14 @@ class LongSolveTest : public QObject, gauss::testing::MainWindowRig {
       button = cancel->text();
       QTest::mouseClick(cancel, Qt::LeftButton);
     });
+    QSignalSpy said(control<Announcer>("Announcer"), &Announcer::announced);
     poll.start();
     clock.start();
     clickRechne();
     poll.stop();
+    // The cancel is said, once; no solution is.
+    QCOMPARE(said.size(), 1);
+    QCOMPARE(said[0][0].toString(), QStringLiteral("Lösen abgebrochen"));
     QVERIFY(shown);
     // The dialog waits half a second; a slow or busy machine shows it later, never earlier (its
     // timer is precise, and the clock starts before the click).

@@ -134,7 +134,7 @@ class RechenwegWindowTest : public QObject, gauss::testing::MainWindowRig {
     QVERIFY(menu != nullptr);
     QAction* entry = nullptr;
     for (QAction* action : menu->actions()) {
-      if (action->text() == QStringLiteral("Rechenweg …\tStrg+R")) {
+      if (action->text() == QStringLiteral("Rechenweg …")) {
         entry = action;
       }
     }
