@@ -75,11 +75,17 @@ def main():
                 window = main_window(env)
                 # No window manager: the window gets the focus from the X server directly.
                 run(env, "xdotool", "windowfocus", "--sync", window)
-                time.sleep(0.5)
-                run(env, "xdotool", "key", "--clearmodifiers", "ctrl+s")
-                try:
-                    wait_for(lambda: open(path, "rb").read() == SAVED, 20, "the file saved")
-                except AssertionError:
+                # Qt takes the focus a moment after the X server has given it, so a key may
+                # still go nowhere: Ctrl+S again until the save shows (a second save writes the
+                # same text), for as long as only a fault takes.
+                saved = lambda: open(path, "rb").read() == SAVED
+                deadline = time.monotonic() + 60
+                while not saved() and time.monotonic() < deadline:
+                    run(env, "xdotool", "key", "--clearmodifiers", "ctrl+s")
+                    answer = time.monotonic() + 2
+                    while not saved() and time.monotonic() < answer:
+                        time.sleep(0.05)
+                if not saved():
                     failures.append(f"after Ctrl+S the file holds {open(path, 'rb').read()!r}, "
                                     f"expected {SAVED!r}")
                 if sorted(os.listdir(folder)) != ["Gleichungssystem.csv"]:
