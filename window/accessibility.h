@@ -10,11 +10,23 @@
 //   the Announcer              -> a notification, read out as it appears
 #pragma once
 
+class QWidget;
+
 namespace gauss {
 
 // Installs the one factory that gives those widgets their interfaces, once, from the top: the
 // main window's constructor, and each test that builds such widgets without it. Called before
 // the first of them exists, or Qt caches its plain interface for good; idempotent.
 void installAccessibilityFactory();
+
+// Tells assistive technology that `window` is the active window again and where its focus is,
+// as a focus change: once `window` is active, now or at its next activation. After a file
+// dialog Qt may take the window as active before the window system says so and then tell
+// assistive technology nothing (Qt passes on only the window system's own activations): a
+// screen reader then knows no active window and no focus, and says nothing more for any key.
+//
+//   file dialog closed by Return in its name box -> Orca: "Gaussverfahren … Rahmen",
+//                                                    "Koeffizienten A", the current cell
+void reannounceActiveWindow(QWidget& window);
 
 }  // namespace gauss

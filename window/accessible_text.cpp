@@ -121,6 +121,12 @@ TextSource BoundedTextInterface::source() const {
           [this](int start, int end) { return text(start, end); }};
 }
 
+QString BoundedTextInterface::attributes(int, int* start, int* end) const {
+  *start = 0;
+  *end = characterCount();
+  return {};
+}
+
 QString BoundedTextInterface::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary,
                                                int* start, int* end) const {
   return textAtBoundary(source(), TextSide::Before, offset, boundary, start, end);

@@ -36,9 +36,15 @@ QString textAtBoundary(const TextSource& source, TextSide side, int offset,
                        QAccessible::TextBoundaryType boundary, int* start, int* end);
 
 // A text interface whose boundary questions textAtBoundary answers over its own text
-// (characterCount, cursorPosition, text(start, end)).
+// (characterCount, cursorPosition, text(start, end)), and whose text is one run without
+// attributes of its own.
 class BoundedTextInterface : public QAccessibleTextInterface {
  public:
+  // The run holding `offset` is the whole text, wherever the offset is: a screen reader reads
+  // a line run by run and stops where a run ends, so an empty run at the caret cut the text
+  // short by its last character ("-3x" read as "-3").
+  //   "-3x", offset 2 -> "", 0..3
+  QString attributes(int offset, int* start, int* end) const override;
   QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int* start,
                            int* end) const override;
   QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int* start,

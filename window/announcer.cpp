@@ -1,6 +1,7 @@
 #include "window/announcer.h"
 
 #include <QAccessible>
+#include <QFileInfo>
 
 namespace gauss {
 
@@ -18,6 +19,24 @@ void Announcer::announce(const QString& text) {
   QAccessibleEvent shown(this, QAccessible::ObjectShow);
   QAccessible::updateAccessibility(&shown);
   emit announced(text);
+}
+
+QString replayAnnouncement(bool undoing, std::string_view step, std::int32_t row,
+                           std::int32_t col) {
+  return QStringLiteral("%1: %2, Zeile %3, Spalte %4")
+      .arg(undoing ? QStringLiteral("Rückgängig") : QStringLiteral("Wiederholen"),
+           QString::fromUtf8(step.data(), static_cast<qsizetype>(step.size())))
+      .arg(row)
+      .arg(col);
+}
+
+QString pastedAnnouncement(std::int64_t rows) {
+  return rows == 1 ? QStringLiteral("Eingefügt: 1 Zeile")
+                   : QStringLiteral("Eingefügt: %1 Zeilen").arg(rows);
+}
+
+QString savedAnnouncement(const QString& path) {
+  return QStringLiteral("Gespeichert: ") + QFileInfo(path).fileName();
 }
 
 }  // namespace gauss

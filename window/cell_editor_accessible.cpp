@@ -91,10 +91,6 @@ class CellEditorAccessible : public QAccessibleWidget,
   }
   int offsetAtPoint(const QPoint&) const override { return cursorPosition(); }
   void scrollToSubstring(int start, int) override { setCursorPosition(start); }
-  QString attributes(int offset, int* start, int* end) const override {
-    *start = *end = offset;
-    return {};
-  }
 
   // An edit writes the cell at once; while a long command reads the table on other threads,
   // assistive technology may not write it any more than the keyboard may.

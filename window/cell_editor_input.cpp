@@ -30,11 +30,11 @@ namespace {
 // Around the caret, input methods see this much text on each side.
 constexpr std::size_t NearbyBytes = 256;
 
-QString withShortcut(const QString& text, QKeySequence::StandardKey key) {
-  const QKeySequence sequence(key);
-  return sequence.isEmpty()
-             ? text
-             : text + QLatin1Char('\t') + sequence.toString(QKeySequence::NativeText);
+// The entry's key in the menu's shortcut column, where a screen reader reads it as the entry's
+// key and not as part of its name; in a menu of no menu bar it takes no key.
+QAction* withShortcut(QAction* entry, QKeySequence::StandardKey key) {
+  entry->setShortcut(key);
+  return entry;
 }
 
 }  // namespace
@@ -263,21 +263,21 @@ void CellEditor::contextMenuEvent(QContextMenuEvent* e) {
   auto* menu = new QMenu(this);
   menu->setObjectName(QStringLiteral("CellEditorMenu"));
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  menu->addAction(withShortcut(tr("&Undo"), QKeySequence::Undo), this, &CellEditor::undo)
+  withShortcut(menu->addAction(tr("&Undo"), this, &CellEditor::undo), QKeySequence::Undo)
       ->setEnabled(isUndoAvailable());
-  menu->addAction(withShortcut(tr("&Redo"), QKeySequence::Redo), this, &CellEditor::redo)
+  withShortcut(menu->addAction(tr("&Redo"), this, &CellEditor::redo), QKeySequence::Redo)
       ->setEnabled(isRedoAvailable());
   menu->addSeparator();
-  menu->addAction(withShortcut(tr("Cu&t"), QKeySequence::Cut), this, &CellEditor::cut)
+  withShortcut(menu->addAction(tr("Cu&t"), this, &CellEditor::cut), QKeySequence::Cut)
       ->setEnabled(hasSelectedText());
-  menu->addAction(withShortcut(tr("&Copy"), QKeySequence::Copy), this, &CellEditor::copy)
+  withShortcut(menu->addAction(tr("&Copy"), this, &CellEditor::copy), QKeySequence::Copy)
       ->setEnabled(hasSelectedText());
-  menu->addAction(withShortcut(tr("&Paste"), QKeySequence::Paste), this, [this] { paste(); })
+  withShortcut(menu->addAction(tr("&Paste"), this, [this] { paste(); }), QKeySequence::Paste)
       ->setEnabled(!QGuiApplication::clipboard()->text().isEmpty());
   menu->addAction(tr("Delete"), this, &CellEditor::del)->setEnabled(hasSelectedText());
   menu->addSeparator();
-  menu->addAction(withShortcut(tr("Select All"), QKeySequence::SelectAll), this,
-                  &CellEditor::selectAll)
+  withShortcut(menu->addAction(tr("Select All"), this, &CellEditor::selectAll),
+               QKeySequence::SelectAll)
       ->setEnabled(!model_.text().empty() &&
                    selectionEnd() - selectionStart() < model_.text().size());
   menu->popup(e->globalPos());

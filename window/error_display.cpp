@@ -132,18 +132,23 @@ void showErrorDisplay(std::string_view message) {
       fittingTheScreen(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))),
       QMessageBox::Ok, previous.data());
   box.setObjectName(QStringLiteral("ErrorDisplay"));
-  // The message quotes cell texts as they are: "<b>1</b>" is no markup.
-  box.setTextFormat(Qt::PlainText);
   // Every window of the program is blocked, not only the parent.
   box.setWindowModality(Qt::ApplicationModal);
+  // QMessageBox plays no sound of its own on X11 and nothing here asks for one.
+  runMessageBox(box);
+}
+
+int runMessageBox(QMessageBox& box) {
+  box.setTextFormat(Qt::PlainText);
   // The main window sets its own font; the box keeps the desktop's message font.
   box.setFont(QApplication::font("QMessageBox"));
-  // Centred by its outer size, as every window of the program is.
-  if (QScreen* screen = previous ? previous->screen() : QGuiApplication::primaryScreen()) {
+  const QWidget* parent = box.parentWidget();
+  if (QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen()) {
     centreByFrameOnShow(box, screen->availableGeometry());
   }
-  // QMessageBox plays no sound of its own on X11 and nothing here asks for one.
-  runModalLoop([&box] { box.exec(); });
+  int result = 0;
+  runModalLoop([&] { result = box.exec(); });
+  return result;
 }
 
 void setApplicationTitle() {

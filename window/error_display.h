@@ -11,6 +11,8 @@
 #include <functional>
 #include <string_view>
 
+class QMessageBox;
+
 namespace gauss {
 
 // Runs `handler`; at the outermost level catches every exception and shows it. While a long
@@ -40,6 +42,12 @@ class ModalLoopScope {
 //
 //   runModalLoop([&] { dialog.exec(); });
 void runModalLoop(const std::function<void()>& loop);
+
+// Runs a message box of the program (an error, a question, the help) as every one runs: its
+// text plain (a cell's "<b>1</b>" is no markup) in the desktop's message font, centred by its
+// outer size on the screen of its parent, modal through runModalLoop(). Returns exec()'s
+// result, the button clicked.
+int runMessageBox(QMessageBox& box);
 
 // Shows `message` with the full-stop rule in the desktop's message box: caption
 // QCoreApplication::applicationName() (the application title), error icon, one OK button.

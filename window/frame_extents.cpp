@@ -47,6 +47,20 @@ std::vector<std::uint32_t> cardinals(xcb_connection_t* connection, xcb_window_t 
   return {values, values + xcb_get_property_value_length(reply.get()) / 4};
 }
 
+// The X window of top-level `window`, made now if it is not made yet. QWidget::winId() marks
+// the widget native (Qt::WA_NativeWindow), and Qt then gives each of its siblings a native window
+// of its own for the rest of the run, unless told not to: a dialog's siblings are the children
+// of the main window it belongs to, so after the first progress dialog or message box each of
+// the main window's controls was an X window of its own. They need none.
+xcb_window_t nativeWindow(QWidget& window) {
+  const bool siblingsStayed =
+      QCoreApplication::testAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+  QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, true);
+  const auto native = static_cast<xcb_window_t>(window.winId());
+  QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, siblingsStayed);
+  return native;
+}
+
 // Lets the window handle its Show event first, then centres it: Qt maps a window only after
 // that event has been delivered.
 class CentreOnShow : public QObject {
@@ -84,7 +98,7 @@ std::optional<QMargins> frameExtentsBeforeMapping(QWidget& window,
   if (connection == nullptr) {
     return std::nullopt;
   }
-  const auto native = static_cast<xcb_window_t>(window.winId());
+  const xcb_window_t native = nativeWindow(window);
   const auto tree =
       owned(xcb_query_tree_reply(connection, xcb_query_tree(connection, native), nullptr));
   if (!tree) {
@@ -161,7 +175,7 @@ void centreByFrame(QWidget& window, const QRect& area, QMarginsF frame) {
 }
 
 std::optional<QMarginsF> centreByFrameBeforeMapping(QWidget& window, const QRect& area) {
-  window.winId();
+  nativeWindow(window);
   constexpr std::chrono::milliseconds FrameAnswerTimeout{250};
   const std::optional<QMargins> device = frameExtentsBeforeMapping(window, FrameAnswerTimeout);
   std::optional<QMarginsF> frame;
@@ -181,7 +195,7 @@ void markModalForWindowManager(QWidget& window) {
   if (connection == nullptr) {
     return;
   }
-  const auto native = static_cast<xcb_window_t>(window.winId());
+  const xcb_window_t native = nativeWindow(window);
   const xcb_atom_t state = atom(connection, "_NET_WM_STATE");
   const xcb_atom_t modal = atom(connection, "_NET_WM_STATE_MODAL");
   if (state == XCB_ATOM_NONE || modal == XCB_ATOM_NONE) {
@@ -196,6 +210,16 @@ void markModalForWindowManager(QWidget& window) {
   xcb_change_property(connection, XCB_PROP_MODE_REPLACE, native, state, XCB_ATOM_ATOM, 32,
                       static_cast<std::uint32_t>(states.size()), states.data());
   xcb_flush(connection);
+}
+
+bool hasX11InputFocus(const QWidget& window) {
+  xcb_connection_t* connection = x11Connection();
+  if (connection == nullptr || window.internalWinId() == 0) {
+    return false;
+  }
+  const auto reply =
+      owned(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+  return reply && reply->focus == static_cast<xcb_window_t>(window.internalWinId());
 }
 
 }  // namespace gauss

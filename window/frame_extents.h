@@ -8,9 +8,9 @@
 //
 // It uses the window manager's _NET_REQUEST_FRAME_EXTENTS: the manager answers by setting
 // _NET_FRAME_EXTENTS on the still unmapped window. The window's native window is created for
-// the request (QWidget::winId()). The answer is in the screen's device pixels: the manager
-// knows nothing of Qt's scale factor, so at scale 2 openbox's 20-pixel title bar is 10 of the
-// window's logical pixels.
+// the request, without native windows for its siblings. The answer is in the screen's device
+// pixels: the manager knows nothing of Qt's scale factor, so at scale 2 openbox's 20-pixel title
+// bar is 10 of the window's logical pixels.
 //
 //   centreByFrame(window, QRect(0, 0, 1280, 1024), QMarginsF(1, 20, 1, 1))
 //     -> a 799 x 341 window's client area at (240, 351), its 801 x 362 frame at (239, 331)
@@ -49,5 +49,9 @@ void centreByFrameOnShow(QWidget& window, const QRect& area);
 // transient for (_NET_WM_STATE_MODAL), without making it modal in Qt's sense, which would make Qt
 // refuse the close command of that window. Nothing where the program does not run on X11.
 void markModalForWindowManager(QWidget& window);
+
+// Whether the X server gives the keyboard to top-level `window` (its own X window holds the input
+// focus). False where the program does not run on X11, and for a window not yet made.
+bool hasX11InputFocus(const QWidget& window);
 
 }  // namespace gauss

@@ -75,10 +75,6 @@ class LineEditText : public BoundedTextInterface, public QAccessibleEditableText
     return lineEdit()->cursorPositionAt(lineEdit()->mapFromGlobal(point));
   }
   void scrollToSubstring(int start, int) override { setCursorPosition(start); }
-  QString attributes(int offset, int* start, int* end) const override {
-    *start = *end = offset;
-    return {};
-  }
 
   // QAccessibleEditableTextInterface: the edited text is set as a whole, as a paste would.
   void deleteText(int start, int end) override { replaceText(start, end, {}); }

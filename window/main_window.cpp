@@ -209,6 +209,16 @@ TGauss::TGauss(LocaleSettings::Source decimalPoint, QWidget* parent)
   // Not the hint again (Qt would take the tooltip): what the button does and its key.
   Rechne->setAccessibleDescription(
       QStringLiteral("Berechnet die Lösung x und schreibt sie in die Tabelle; Taste Strg+Eingabe"));
+  // Each table's keys, read after its name: the keys are not discoverable otherwise.
+  FeldA->setAccessibleDescription(QStringLiteral(
+      "Tab und Umschalt+Tab: nächste und vorige Zelle; F2: Zelle bearbeiten; Strg+Tab: nächstes "
+      "Bedienelement; Strg+Eingabe: lösen; Strg+Z: rückgängig; F1: Hilfe"));
+  FeldX->setAccessibleDescription(QStringLiteral(
+      "Nur lesen. Tab oder Strg+Tab: nächstes Bedienelement; Strg+C: kopieren; Strg+Eingabe: "
+      "lösen; Strg+Z: rückgängig in den Koeffizienten; F1: Hilfe"));
+  FeldB->setAccessibleDescription(QStringLiteral(
+      "Pfeil ab und auf: nächste und vorige Zeile; F2: Zelle bearbeiten; Tab oder Strg+Tab: "
+      "nächstes Bedienelement; Strg+Eingabe: lösen; Strg+Z: rückgängig; F1: Hilfe"));
   LabelMal->setAccessibleName(QStringLiteral("mal"));
   Label1->setAccessibleName(QStringLiteral("gleich"));
 
@@ -226,8 +236,11 @@ TGauss::TGauss(LocaleSettings::Source decimalPoint, QWidget* parent)
   connect(Beispiel, &QAbstractButton::clicked, this, [this] {
     dispatch([this] {
       finishEditing();
-      const TableHistory::Scope step(core_.history, "Beispiel", {&core_.FeldA, 1, 1});
-      core_.BeispielClick(Beispiel);
+      {
+        const TableHistory::Scope step(core_.history, "Beispiel", {&core_.FeldA, 1, 1});
+        core_.BeispielClick(Beispiel);
+      }
+      announcer_->announce(ExampleAnnouncement);
     });
   });
   for (StringGrid* grid : {FeldA, FeldX, FeldB}) {
@@ -235,6 +248,10 @@ TGauss::TGauss(LocaleSettings::Source decimalPoint, QWidget* parent)
   }
   FeldA->setHistory(&core_.history);
   FeldB->setHistory(&core_.history);
+  for (StringGrid* grid : {FeldA, FeldB}) {
+    connect(grid, &StringGrid::pasted, this,
+            [this](std::int64_t rows) { announcer_->announce(pastedAnnouncement(rows)); });
+  }
   FeldA->setKeyPressHandler(
       [this](char32_t& key) { dispatch([&] { core_.FeldAKeyPress(FeldA, key); }); });
 
@@ -279,6 +296,8 @@ void TGauss::solve() {
   if (end == LongOperationEnd::Finished) {
     core_.endSolve(job);
     announceSolution();
+  } else if (end == LongOperationEnd::Cancelled) {
+    announcer_->announce(SolveCancelledAnnouncement);
   }
   // Cancelled, or the program is ending: FeldX stays as it is, and no error is shown.
 }
@@ -320,6 +339,10 @@ void TGauss::replay(bool undoing) {
   StringGrid* grid = step->place().table == &core_.FeldB ? FeldB : FeldA;
   grid->setCurrentCell(step->place().col, step->place().row);
   grid->setFocus(Qt::OtherFocusReason);
+  // Said also when the cell was the current one already, which moves no focus and so is not
+  // read again.
+  announcer_->announce(
+      replayAnnouncement(undoing, step->name(), step->place().row, step->place().col));
 }
 
 void TGauss::announceSolution() {

@@ -14,6 +14,7 @@
 //   Ctrl+Return, Ctrl+Enter     -> the solve command, as a click on Rechne
 //   Ctrl+Tab, Ctrl+Shift+Tab    -> the next / previous control in tab order, also out of FeldA
 //   Ctrl+R                      -> the window „Rechenweg“ for the tables as they are
+//   F1                          -> a short help: the keys and the steps of a solve
 #pragma once
 
 #include <QString>
@@ -123,6 +124,9 @@ class TGauss : public QWidget {
   // Ctrl+Tab: the focus to the next (previous) control in tab order, from wherever it is; out
   // of a grid its cell editor is closed first, as leaving the grid by the mouse does.
   void focusNeighbour(bool backwards);
+  // F1: the help in a dialog of short lines, which a screen reader reads as it opens; Escape or
+  // "Schließen" closes it, and the focus is back where it was.
+  void showHelp();
 
   QtErrorDialog errorDialog_;
   GaussCore core_{errorDialog_};

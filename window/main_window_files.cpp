@@ -24,7 +24,10 @@
 #include <utility>
 
 #include "solving/system_file.h"
+#include "window/accessibility.h"
+#include "window/announcer.h"
 #include "window/error_display.h"
+#include "window/file_dialog.h"
 #include "window/long_operation.h"
 #include "window/main_window.h"
 #include "window/string_grid.h"
@@ -123,12 +126,10 @@ QString TGauss::askForFile(FileQuestion question, const QString& suggestion, Fil
     return chooseFile_(question, suggestion);
   }
   const bool saving = question == FileQuestion::Save;
-  QFileDialog dialog(this,
-                     saving ? QStringLiteral("Gleichungssystem speichern")
-                            : QStringLiteral("Gleichungssystem öffnen"),
-                     suggestion);
-  dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog.setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  SystemFileDialog dialog(this,
+                          saving ? QStringLiteral("Gleichungssystem speichern")
+                                 : QStringLiteral("Gleichungssystem öffnen"),
+                          suggestion, saving ? SystemFileDialog::Save : SystemFileDialog::Open);
   // The save's two types: what the desktop's spreadsheets read by default, and ";" for programs
   // that expect it.
   const QString csv = QStringLiteral("CSV (*.csv)");
@@ -148,6 +149,7 @@ QString TGauss::askForFile(FileQuestion question, const QString& suggestion, Fil
   // control, is active again afterwards, whatever the window manager does.
   int accepted = 0;
   runModalLoop([&] { accepted = dialog.exec(); });
+  reannounceActiveWindow(*this);
   if (accepted != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
     return {};
   }
@@ -324,6 +326,9 @@ void TGauss::saveTo(const std::string& path, FileType type) {
   }
   currentFile_ = file;
   currentType_ = type;
+  if (end == LongOperationEnd::Finished) {
+    announcer_->announce(savedAnnouncement(QFile::decodeName(QByteArray::fromStdString(file))));
+  }
 }
 
 void TGauss::setFileCalls(const FileCalls& calls) {

@@ -8,12 +8,21 @@
 //   mouse does, so it passes the same checks as a click (nothing while a long command holds
 //   the window, errors shown by dispatch()).
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <functional>
 #include <iterator>
+#include <utility>
 
 #include "window/error_display.h"
+#include "window/frame_extents.h"
 #include "window/main_window.h"
 #include "window/speed_button.h"
 #include "window/string_grid.h"
@@ -38,6 +47,28 @@ constexpr WindowCommand Commands[] = {
     {Qt::CTRL | Qt::SHIFT | Qt::Key_S, &TGauss::saveAs},
 };
 
+// Short enough to be read out whole as the box opens; every line a key and what it does, then
+// the job step by step as a user without the mouse does it.
+const QString HelpText = QStringLiteral(
+    "Tasten:\n"
+    "Tab, Umschalt+Tab: nächste, vorige Zelle der Koeffizienten\n"
+    "Strg+Tab, Strg+Umschalt+Tab: nächstes, voriges Bedienelement\n"
+    "F2: Zelle bearbeiten, Eingabe: fertig\n"
+    "Strg+Eingabe: Gleichungssystem lösen\n"
+    "Strg+Z, Strg+Y: rückgängig, wiederholen\n"
+    "Strg+C, Strg+X, Strg+V: kopieren, ausschneiden, einfügen\n"
+    "Umschalt+F10 oder Menütaste: Kontextmenü\n"
+    "Strg+O, Strg+S, Strg+Umschalt+S: öffnen, speichern, speichern unter\n"
+    "\n"
+    "So lösen Sie ein Gleichungssystem:\n"
+    "1. Strg+Tab zu „Anzahl der Gleichungen“ und die Anzahl eingeben.\n"
+    "2. Strg+Umschalt+Tab zu den Koeffizienten A, sie Zeile für Zeile eingeben, Tab zur "
+    "nächsten Zelle.\n"
+    "3. Strg+Tab bis zur rechten Seite b, die Werte eingeben, Pfeil ab zur nächsten Zeile.\n"
+    "4. Strg+Eingabe: die Lösung x wird vorgelesen.\n"
+    "\n"
+    "Escape schließt diese Hilfe.");
+
 // A key of the whole window: active while the window is, whichever of its controls has the
 // focus; a cell editor or the selector's text does not take it for itself.
 QAction* addWindowKey(QWidget* window, const QString& name, const QKeySequence& key) {
@@ -48,6 +79,43 @@ QAction* addWindowKey(QWidget* window, const QString& name, const QKeySequence& 
   window->addAction(action);
   return action;
 }
+
+// Ctrl+Shift+Tab as the platform reports it: from the X keyboard Qt offers it as Ctrl+Shift+Tab
+// and Ctrl+Backtab, re-delivered by a screen reader as Ctrl+Shift+Backtab. A shortcut cannot
+// take all three: two sequences of one action that both match one key make Qt call the key
+// ambiguous and trigger nothing.
+bool isPreviousControlKey(const QKeyEvent& e) {
+  const Qt::KeyboardModifiers modifiers = e.modifiers() & ~Qt::KeypadModifier;
+  if ((modifiers & Qt::ControlModifier) == 0 ||
+      (modifiers & (Qt::AltModifier | Qt::MetaModifier)) != 0) {
+    return false;
+  }
+  return e.key() == Qt::Key_Backtab ||
+         (e.key() == Qt::Key_Tab && (modifiers & Qt::ShiftModifier) != 0);
+}
+
+// Takes Ctrl+Shift+Tab for the window before the focused control, which would take Tab for its
+// own (FeldA, an open cell editor). Installed on the application, it sees the key before any
+// widget; a long operation's filter, installed later, sees it first and holds it back.
+class PreviousControlKey : public QObject {
+ public:
+  PreviousControlKey(QWidget* window, std::function<void()> run)
+      : QObject(window), window_(window), run_(std::move(run)) {}
+
+ private:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == window_ &&
+        isPreviousControlKey(*static_cast<QKeyEvent*>(event))) {
+      run_();
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+  QWidget* window_;
+  std::function<void()> run_;
+};
 
 }  // namespace
 
@@ -63,15 +131,42 @@ void TGauss::bindKeys() {
       &QAction::triggered, Rechne, &QAbstractButton::animateClick);
 
   // Ctrl+Tab leaves a control that uses Tab itself, as FeldA does, to the next control in tab
-  // order. Shift+Tab arrives as Backtab; one sequence for it, or Qt finds the key twice in the
-  // action and calls it ambiguous.
+  // order.
   connect(addWindowKey(this, QStringLiteral("NextControl"), QKeySequence(Qt::CTRL | Qt::Key_Tab)),
           &QAction::triggered, this, [this] { focusNeighbour(false); });
-  connect(addWindowKey(this, QStringLiteral("PreviousControl"),
-                       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)),
-          &QAction::triggered, this, [this] { focusNeighbour(true); });
   connect(addWindowKey(this, QStringLiteral("Rechenweg"), QKeySequence(Qt::CTRL | Qt::Key_R)),
           &QAction::triggered, this, [this] { dispatch([this] { showRechenweg(); }); });
+  connect(addWindowKey(this, QStringLiteral("Help"), QKeySequence(Qt::Key_F1)), &QAction::triggered,
+          this, [this] { showHelp(); });
+
+  // Ctrl+Shift+Tab is no shortcut: it is taken before any control sees it (PreviousControlKey).
+  qApp->installEventFilter(new PreviousControlKey(this, [this] { focusNeighbour(true); }));
+}
+
+void TGauss::showHelp() {
+  // A dialog of lines, not a message box: a screen reader reads a message box's text only when
+  // it is one line, but reads every label of a dialog as it opens.
+  QDialog help(this, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  help.setObjectName(QStringLiteral("Help"));
+  help.setWindowTitle(QStringLiteral("Hilfe"));
+  help.setFont(QApplication::font("QMessageBox"));
+  auto* layout = new QVBoxLayout(&help);
+  for (const QString& line : HelpText.split(QLatin1Char('\n'))) {
+    auto* label = new QLabel(line, &help);
+    label->setTextFormat(Qt::PlainText);
+    layout->addWidget(label);
+  }
+  auto* close = new QPushButton(QStringLiteral("Schließen"), &help);
+  close->setObjectName(QStringLiteral("HelpClose"));
+  close->setDefault(true);
+  connect(close, &QPushButton::clicked, &help, &QDialog::reject);
+  layout->addWidget(close, 0, Qt::AlignHCenter);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  if (QScreen* shown = screen()) {
+    centreByFrameOnShow(help, shown->availableGeometry());
+  }
+  runModalLoop([&help] { help.exec(); });
 }
 
 void TGauss::focusNeighbour(bool backwards) {
@@ -98,9 +193,12 @@ void TGauss::keyPressEvent(QKeyEvent* e) {
 }
 
 void TGauss::extendGridMenu(QMenu& menu) {
-  const auto add = [&](const QString& text, void (TGauss::*run)(), bool enabled) {
+  // Named without their keys, which stand in the menu's shortcut column (window/string_grid.h).
+  const auto add = [&](const QString& text, const QKeySequence& key, void (TGauss::*run)(),
+                       bool enabled) {
     QAction* action =
         menu.addAction(text, this, [this, run] { dispatch([&] { (this->*run)(); }); });
+    action->setShortcut(key);
     action->setEnabled(enabled);
   };
   const auto named = [](const char* what, const std::optional<std::string>& step) {
@@ -113,16 +211,14 @@ void TGauss::extendGridMenu(QMenu& menu) {
   const std::optional<std::string> undoStep = core_.history.undoName();
   const std::optional<std::string> redoStep = core_.history.redoName();
   menu.addSeparator();
-  add(named("Rückgängig", undoStep) + QStringLiteral("\tStrg+Z"), &TGauss::undo,
-      undoStep.has_value());
-  add(named("Wiederholen", redoStep) + QStringLiteral("\tStrg+Y"), &TGauss::redo,
-      redoStep.has_value());
+  add(named("Rückgängig", undoStep), Qt::CTRL | Qt::Key_Z, &TGauss::undo, undoStep.has_value());
+  add(named("Wiederholen", redoStep), Qt::CTRL | Qt::Key_Y, &TGauss::redo, redoStep.has_value());
   menu.addSeparator();
-  add(QStringLiteral("Rechenweg …\tStrg+R"), &TGauss::showRechenweg, true);
+  add(QStringLiteral("Rechenweg …"), Qt::CTRL | Qt::Key_R, &TGauss::showRechenweg, true);
   menu.addSeparator();
-  add(QStringLiteral("Öffnen …\tStrg+O"), &TGauss::open, true);
-  add(QStringLiteral("Speichern\tStrg+S"), &TGauss::save, true);
-  add(QStringLiteral("Speichern unter …\tStrg+Umschalt+S"), &TGauss::saveAs, true);
+  add(QStringLiteral("Öffnen …"), Qt::CTRL | Qt::Key_O, &TGauss::open, true);
+  add(QStringLiteral("Speichern"), Qt::CTRL | Qt::Key_S, &TGauss::save, true);
+  add(QStringLiteral("Speichern unter …"), Qt::CTRL | Qt::SHIFT | Qt::Key_S, &TGauss::saveAs, true);
 }
 
 }  // namespace gauss

@@ -140,6 +140,8 @@ class StringGrid : public QAbstractScrollArea {
   void cellsChanged(const gauss::CellRange& cells);
   // The table's counts or header flags changed.
   void countsChanged();
+  // A paste wrote `rows` rows (by key, menu or an open editor's block paste).
+  void pasted(std::int64_t rows);
 
  private:
   enum class EditorStart { SelectAll, CaretAtEnd };
@@ -158,6 +160,9 @@ class StringGrid : public QAbstractScrollArea {
   void inputMethodEvent(QInputMethodEvent* e) override;
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
   void contextMenuEvent(QContextMenuEvent* e) override;
+  // Shift+F10 or the Menu key, also from an open cell editor: the context menu just below the
+  // current cell, its first enabled entry chosen.
+  void openMenuAtCurrentCell();
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;

@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -71,7 +72,7 @@ bool StringGrid::pasteClipboard() {
   if (text.isEmpty()) {
     return false;
   }
-  bool pasted = false;
+  std::optional<CellRange> written;
   dispatch([&] {
     // One paste of any size is one step of undo, even one that ends in an error.
     std::optional<TableHistory::Scope> step;
@@ -88,7 +89,7 @@ bool StringGrid::pasteClipboard() {
       out.append(utf8.constData(), static_cast<std::size_t>(utf8.size()));
     };
     if (pastesInsideKeyPress(text.size())) {
-      pasted = pasteBlock(table_, current_.col, current_.row, utf16, encode).has_value();
+      written = pasteBlock(table_, current_.col, current_.row, utf16, encode);
       return;
     }
     const Cell at = current_;
@@ -106,9 +107,14 @@ bool StringGrid::pasteClipboard() {
     };
     runInTimeSlices(window(), QStringLiteral("Zellen einfügen"),
                     QStringLiteral("Zellen werden eingefügt …"), advance, perMille);
-    pasted = paster && paster->written().has_value();
+    if (paster) {
+      written = paster->written();
+    }
   });
-  return pasted;
+  if (written) {
+    emit pasted(std::int64_t{written->row1} - written->row0 + 1);
+  }
+  return written.has_value();
 }
 
 // --- context menu ----------------------------------------------------------------------
@@ -118,17 +124,21 @@ void StringGrid::contextMenuEvent(QContextMenuEvent* e) {
   auto* menu = new QMenu(this);
   menu->setObjectName(QStringLiteral("GridContextMenu"));
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  // The shortcuts are shown, not registered: a registered Ctrl+V would take the key from an
-  // open cell editor.
+  // Each entry is named by what it does; its key stands in the menu's shortcut column, and a
+  // screen reader reads it as the entry's key, not as part of its name. The key is not active
+  // through the menu: an entry of a menu that belongs to no menu bar takes no key outside it.
   if (options_.editing) {
     QAction* cut =
-        menu->addAction(QStringLiteral("Ausschneiden\tStrg+X"), this, [this] { cutSelection(); });
+        menu->addAction(QStringLiteral("Ausschneiden"), this, [this] { cutSelection(); });
+    cut->setShortcut(QKeySequence::Cut);
     cut->setEnabled(!editing_);
   }
-  menu->addAction(QStringLiteral("Kopieren\tStrg+C"), this, [this] { copySelection(); });
+  menu->addAction(QStringLiteral("Kopieren"), this, [this] { copySelection(); })
+      ->setShortcut(QKeySequence::Copy);
   if (options_.editing) {
     QAction* paste =
-        menu->addAction(QStringLiteral("Einfügen\tStrg+V"), this, [this] { pasteClipboard(); });
+        menu->addAction(QStringLiteral("Einfügen"), this, [this] { pasteClipboard(); });
+    paste->setShortcut(QKeySequence::Paste);
     paste->setEnabled(!editing_ && !QGuiApplication::clipboard()->text().isEmpty());
   }
   if (menuExtension_) {
@@ -142,7 +152,29 @@ void StringGrid::contextMenuEvent(QContextMenuEvent* e) {
     }
   }
   menu->popup(pos);
+  // Opened by a key, the menu starts on its first entry that can be chosen, so that a screen
+  // reader reads it at once; opened by the mouse, nothing is chosen until the pointer moves.
+  if (e->reason() == QContextMenuEvent::Keyboard) {
+    const QList<QAction*> entries = menu->actions();
+    const auto first = std::find_if(entries.begin(), entries.end(), [](const QAction* a) {
+      return !a->isSeparator() && a->isEnabled() && a->isVisible();
+    });
+    if (first != entries.end()) {
+      menu->setActiveAction(*first);
+    }
+  }
   e->accept();
+}
+
+void StringGrid::openMenuAtCurrentCell() {
+  // A menu already open takes the key itself.
+  if (QApplication::activePopupWidget() != nullptr) {
+    return;
+  }
+  const QRect cell = cellRect(current_.col, current_.row);
+  const QPoint pos = cell.isEmpty() ? viewport()->rect().center() : cell.center();
+  QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, pos, viewport()->mapToGlobal(pos));
+  contextMenuEvent(&menuEvent);
 }
 
 }  // namespace gauss

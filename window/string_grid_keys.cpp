@@ -41,6 +41,13 @@ bool isBackwardsTab(const QKeyEvent* e) {
   return e->key() == Qt::Key_Backtab || (e->modifiers() & Qt::ShiftModifier) != 0;
 }
 
+// Qt 6.4 makes no context-menu event of Shift+F10, and of the Menu key only on X11, sent before
+// the key itself, which the open menu then takes.
+bool isMenuKey(const QKeyEvent* e) {
+  return (e->key() == Qt::Key_F10 && e->modifiers() == Qt::ShiftModifier) ||
+         (e->key() == Qt::Key_Menu && e->modifiers() == Qt::NoModifier);
+}
+
 bool isEnterKey(int key) {
   return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
@@ -98,17 +105,8 @@ void StringGrid::keyPressEvent(QKeyEvent* e) {
     }
     return;
   }
-  if ((key == Qt::Key_F10 && e->modifiers() == Qt::ShiftModifier) ||
-      (key == Qt::Key_Menu && e->modifiers() == Qt::NoModifier)) {
-    // Qt 6.4 makes no context-menu event of Shift+F10, and of the Menu key only on X11, sent
-    // before the key itself, which the open menu then takes.
-    if (QApplication::activePopupWidget() == nullptr) {
-      const QRect cell = cellRect(current_.col, current_.row);
-      const QPoint pos = cell.isEmpty() ? viewport()->rect().center() : cell.center();
-      QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, pos, viewport()->mapToGlobal(pos),
-                                  e->modifiers());
-      contextMenuEvent(&menuEvent);
-    }
+  if (isMenuKey(e)) {
+    openMenuAtCurrentCell();
     return;
   }
   if (e->matches(QKeySequence::Copy)) {
@@ -198,6 +196,12 @@ bool StringGrid::eventFilter(QObject* watched, QEvent* e) {
         }
         return true;
       }
+      // The table's menu for the edited cell, as from the table itself; the editor's own menu
+      // (undo and the clipboard of its text) stays on the right mouse button.
+      if (isMenuKey(k)) {
+        openMenuAtCurrentCell();
+        return true;
+      }
       if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp ||
           key == Qt::Key_PageDown) {
         closeEditor();
@@ -216,6 +220,13 @@ bool StringGrid::eventFilter(QObject* watched, QEvent* e) {
       typeIntoEditor(k->text());
       return true;
     }
+    case QEvent::ContextMenu:
+      // The Menu key's own event on X11, sent before the key.
+      if (static_cast<QContextMenuEvent*>(e)->reason() == QContextMenuEvent::Keyboard) {
+        openMenuAtCurrentCell();
+        return true;
+      }
+      return false;
     case QEvent::InputMethod: {
       // Committed composed text is typed text: each character passes the handler, and what
       // the handler leaves is what the editor commits.

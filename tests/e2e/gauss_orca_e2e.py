@@ -15,6 +15,7 @@ buses). Each case is a function of its own:
 
 Exit status 0 on success, 1 on a failed check, 77 (skipped) when a tool is missing.
 """
+import os
 import shutil
 import sys
 import time
@@ -187,24 +188,30 @@ CASES = {"job": case_job, "error": case_error, "no_solution": case_no_solution,
          "large": case_large}
 
 
-def main():
+def run_cases(doc, cases, default, prepare=None, **session):
+    """The command line `<path to gauss> <work folder> [case ...]`: the named `cases` (else
+    `default`) one after the other in one OrcaSession(**session), after `prepare(workdir)`; stops
+    at the first case that times out or ends Orca or the program. The exit status."""
     if len(sys.argv) < 3:
-        print(__doc__)
+        print(doc)
         return 2
     program, workdir = sys.argv[1], sys.argv[2]
-    names = sys.argv[3:] or ["job", "error", "no_solution"]
+    names = sys.argv[3:] or default
     tool = missing()
     if tool:
         print(f"SKIP: {tool} is not installed")
         return SKIP
     shutil.rmtree(workdir, ignore_errors=True)
+    if prepare:
+        os.makedirs(workdir)
+        prepare(workdir)
     failures = []
-    with OrcaSession(program, workdir) as orca:
+    with OrcaSession(program, workdir, **session) as orca:
         print(f"start: {orca.spoken()!r}")
         for name in names:
             print(f"== {name}")
             try:
-                CASES[name](orca, failures)
+                cases[name](orca, failures)
             except AssertionError as e:
                 failures.append(f"{name}: {e}")
                 break
@@ -212,6 +219,10 @@ def main():
                 failures.append(f"{name}: Orca or the program ended")
                 break
     return verdict(failures)
+
+
+def main():
+    return run_cases(__doc__, CASES, ["job", "error", "no_solution"])
 
 
 if __name__ == "__main__":

@@ -462,6 +462,11 @@ void CellEditorTest::accessibleText() {
   }
   QCOMPARE(text->textAtOffset(4, QAccessible::WordBoundary, &start, &end), QString::fromUtf8("ä"));
   QCOMPARE(QPoint(start, end), QPoint(3, 4));
+  // The text is one attribute run, from any offset: a reader ends the line where the run ends.
+  for (int offset : {0, 3, 4}) {
+    text->attributes(offset, &start, &end);
+    QCOMPARE(QPoint(start, end), QPoint(0, 4));
+  }
   QAccessibleEditableTextInterface* editable = iface->editableTextInterface();
   QVERIFY(editable != nullptr);
   QSignalSpy edited(p.editor, &CellEditor::edited);

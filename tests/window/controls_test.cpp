@@ -57,6 +57,12 @@ void wholeAtTheEnd(QAccessibleTextInterface* text, const QString& whole) {
     QCOMPARE(QPoint(start, end), QPoint(0, length));
     QCOMPARE(text->textAfterOffset(length, boundary, &start, &end), QString());
   }
+  // One attribute run over the whole text from any offset: a reader ends the line where the
+  // run ends.
+  for (int offset : {0, length - 1, length}) {
+    text->attributes(offset, &start, &end);
+    QCOMPARE(QPoint(start, end), QPoint(0, length));
+  }
 }
 
 // A window with the selector's box, a second text box to move the focus to, and a speed

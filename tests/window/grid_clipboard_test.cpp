@@ -11,9 +11,11 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QtTest>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "tests/window/grid_fixture.h"
@@ -243,8 +245,7 @@ class GridClipboardTest : public QObject, gauss::testing::MainWindowRig {
       QVERIFY(menu != nullptr);
       QAction* paste = nullptr;
       for (QAction* action : menu->actions()) {
-        if (action->text().contains(
-                QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText))) {
+        if (action->shortcut() == QKeySequence(QKeySequence::Paste)) {
           paste = action;
         }
       }
@@ -275,7 +276,10 @@ class GridClipboardTest : public QObject, gauss::testing::MainWindowRig {
     QMenu* menu = contextMenu("FeldX", 1, 2);
     QVERIFY(menu != nullptr);
     QVERIFY(menu->actions()[1]->isSeparator());
-    QCOMPARE(menu->actions()[0]->text(), QStringLiteral("Kopieren\tStrg+C"));
+    QCOMPARE(menu->actions()[0]->text(), QStringLiteral("Kopieren"));
+    QCOMPARE(menu->actions()[0]->shortcut(), QKeySequence(QKeySequence::Copy));
+    // Opened by the mouse, no entry is chosen.
+    QCOMPARE(menu->activeAction(), nullptr);
     menu->close();
   }
 
@@ -299,9 +303,33 @@ class GridClipboardTest : public QObject, gauss::testing::MainWindowRig {
     QVERIFY(menu != nullptr);
     // The grid's own entries; the window's (undo, files) follow after a separator.
     QVERIFY(menu->actions()[3]->isSeparator());
-    QCOMPARE(menu->actions()[0]->text(), QStringLiteral("Ausschneiden\tStrg+X"));
-    QCOMPARE(menu->actions()[1]->text(), QStringLiteral("Kopieren\tStrg+C"));
-    QCOMPARE(menu->actions()[2]->text(), QStringLiteral("Einfügen\tStrg+V"));
+    // Named without their keys, which stand in the shortcut column (and the accelerator a
+    // screen reader reads).
+    const std::tuple<const char*, QKeySequence> entries[] = {
+        {"Ausschneiden", QKeySequence::Cut},
+        {"Kopieren", QKeySequence::Copy},
+        {"Einfügen", QKeySequence::Paste},
+        {"", {}},
+        {"Rückgängig", QKeySequence(Qt::CTRL | Qt::Key_Z)},
+        {"Wiederholen", QKeySequence(Qt::CTRL | Qt::Key_Y)},
+        {"", {}},
+        {"Rechenweg …", QKeySequence(Qt::CTRL | Qt::Key_R)},
+        {"", {}},
+        {"Öffnen …", QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {"Speichern", QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {"Speichern unter …", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+    };
+    for (int i = 0; i < static_cast<int>(std::size(entries)); ++i) {
+      const auto& [name, key] = entries[i];
+      QAction* entry = menu->actions()[i];
+      QCOMPARE(entry->text(), QString::fromUtf8(name));
+      QCOMPARE(entry->shortcut(), key);
+      if (!entry->isSeparator()) {
+        QAccessibleInterface* item = QAccessible::queryAccessibleInterface(menu)->child(i);
+        QCOMPARE(item->text(QAccessible::Name), QString::fromUtf8(name));
+        QCOMPARE(item->text(QAccessible::Accelerator), key.toString());
+      }
+    }
     QVERIFY(menu->actions()[2]->isEnabled());
     menu->actions()[2]->trigger();
     menu->close();
@@ -329,17 +357,26 @@ class GridClipboardTest : public QObject, gauss::testing::MainWindowRig {
   void contextMenuByKeyboard_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
-    QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier);
-    QTest::newRow("Menu") << int(Qt::Key_Menu) << int(Qt::NoModifier);
+    QTest::addColumn<bool>("editing");
+    QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier) << false;
+    QTest::newRow("Menu") << int(Qt::Key_Menu) << int(Qt::NoModifier) << false;
+    QTest::newRow("Shift+F10 editing") << int(Qt::Key_F10) << int(Qt::ShiftModifier) << true;
+    QTest::newRow("Menu editing") << int(Qt::Key_Menu) << int(Qt::NoModifier) << true;
   }
   void contextMenuByKeyboard() {
     QFETCH(int, key);
     QFETCH(int, modifiers);
+    QFETCH(bool, editing);
     StringGrid* g = grid("FeldB");
     focusCell("FeldB", 1, 3);
     clipboard()->setText(QStringLiteral("6"));
+    if (editing) {
+      gauss::testing::type(QStringLiteral("7"));
+      QVERIFY(g->isEditing());
+    }
     qDeleteAll(g->findChildren<QMenu*>(QStringLiteral("GridContextMenu")));
     press(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    // From an open editor too it is the table's menu for the edited cell, not the editor's.
     auto* menu = g->findChild<QMenu*>(QStringLiteral("GridContextMenu"));
     QVERIFY(menu != nullptr);
     QVERIFY(menu->isVisible());
@@ -348,9 +385,21 @@ class GridClipboardTest : public QObject, gauss::testing::MainWindowRig {
     QCOMPARE(menu->pos().y(), g->viewport()->mapToGlobal(g->cellRect(1, 3).bottomLeft()).y());
     // The grid's own entries; the window's (undo, files) follow after a separator.
     QVERIFY(menu->actions()[3]->isSeparator());
+    if (editing) {
+      // Cut and paste wait for the editor to close: the first enabled entry, "Kopieren", is
+      // chosen, and Escape closes the menu with the editor still open.
+      QCOMPARE(menu->activeAction(), menu->actions()[1]);
+      press(Qt::Key_Escape);
+      QTRY_VERIFY(!menu->isVisible());
+      QVERIFY(g->isEditing());
+      g->finishEditing();
+      QCOMPARE(cell("FeldB", 1, 3), QStringLiteral("7"));
+      return;
+    }
     QVERIFY(menu->actions()[2]->isEnabled());
-    // The keys reach the menu: Down three times and Enter choose "Einfügen".
-    press(Qt::Key_Down);
+    // The first entry is chosen already, so that a screen reader reads it; Down twice and Enter
+    // choose "Einfügen".
+    QCOMPARE(menu->activeAction(), menu->actions()[0]);
     press(Qt::Key_Down);
     press(Qt::Key_Down);
     press(Qt::Key_Return);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/window/grid_fixture.h"
+#include "window/announcer.h"
 #include "window/cell_editor.h"
 #include "window/main_window.h"
 #include "window/string_grid.h"
@@ -95,6 +96,39 @@ class HistoryWindowTest : public QObject, gauss::testing::MainWindowRig {
     QCOMPARE(cell("FeldA", 1, 1), QStringLiteral("7,5"));
     press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(cell("FeldA", 2, 1), QStringLiteral("8"));
+  }
+
+  // A paste, its undo and redo and the example are each said once, briefly, by the window's
+  // notification; the focus stays in the table (the undone cell was current already).
+  void whatHappenedIsAnnouncedOnce() {
+    window->core().SpinEditN.setText("300");
+    QString lines;
+    for (int r = 1; r <= 300; ++r) {
+      lines += QString::number(r) + '\n';
+    }
+    QGuiApplication::clipboard()->setText(lines);
+    grid("FeldB")->setFocus();
+    QSignalSpy said(control<Announcer>("Announcer"), &Announcer::announced);
+    const auto heard = [&](const char* expected) {
+      QTRY_COMPARE(said.size(), 1);
+      QCOMPARE(said.takeFirst()[0].toString(), QString::fromUtf8(expected));
+      QVERIFY(grid("FeldB")->hasFocus());
+      QCOMPARE(QPoint(grid("FeldB")->currentColumn(), grid("FeldB")->currentRow()), QPoint(1, 1));
+    };
+    press(Qt::Key_V, Qt::ControlModifier);
+    heard("Eingefügt: 300 Zeilen");
+    QCOMPARE(cell("FeldB", 1, 300), QStringLiteral("300"));
+    press(Qt::Key_Z, Qt::ControlModifier);
+    heard("Rückgängig: Einfügen, Zeile 1, Spalte 1");
+    QCOMPARE(cell("FeldB", 1, 300), QString());
+    press(Qt::Key_Y, Qt::ControlModifier);
+    heard("Wiederholen: Einfügen, Zeile 1, Spalte 1");
+    QGuiApplication::clipboard()->setText(QStringLiteral("7"));
+    press(Qt::Key_V, Qt::ControlModifier);
+    heard("Eingefügt: 1 Zeile");
+    control<QPushButton>("Beispiel")->click();
+    QTRY_COMPARE(said.size(), 1);
+    QCOMPARE(said.takeFirst()[0].toString(), QStringLiteral("Beispiel geladen"));
   }
 
   void anOpenEditorAndTheSelectorKeepTheKeysForTheirOwnText() {

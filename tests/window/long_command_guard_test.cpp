@@ -120,7 +120,7 @@ class LongCommandGuardTest : public QObject, gauss::testing::MainWindowRig {
          [menu] {
            QVERIFY(menu && menu->isVisible());
            QAction* cut = menu->actions().at(0);
-           QCOMPARE(cut->text(), QStringLiteral("Ausschneiden\tStrg+X"));
+           QCOMPARE(cut->text(), QStringLiteral("Ausschneiden"));
            QVERIFY(cut->isEnabled());
            cut->trigger();
          }},
@@ -135,7 +135,7 @@ class LongCommandGuardTest : public QObject, gauss::testing::MainWindowRig {
            // Still open: the progress dialog, due half a second into the solve, closes it.
            QVERIFY(menu && menu->isVisible());
            QAction* paste = menu->actions().at(2);
-           QCOMPARE(paste->text(), QStringLiteral("Einfügen\tStrg+V"));
+           QCOMPARE(paste->text(), QStringLiteral("Einfügen"));
            QCOMPARE(menu->activeAction(), paste);
            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(paste).center());
            if (menu) {

@@ -179,12 +179,17 @@ class LongSolveTest : public QObject, gauss::testing::MainWindowRig {
     poll.setInterval(20);
     QElapsedTimer clock;
     qint64 shownAfter = -1;
-    qint64 pressedAt = -1;
     // An editor open on FeldA [1, 1]: the click on Rechne leaves it open.
     StringGrid* feldA = grid("FeldA");
     feldA->setFocus();
     QTest::keyClick(feldA, Qt::Key_F2);
     QVERIFY(feldA->cellEditor() != nullptr);
+    int clicks = 0;
+    QObject counting;  // the counting ends with the test
+    for (const char* name : {"Rechne", "Beispiel"}) {
+      connect(control<QAbstractButton>(name), &QAbstractButton::clicked, &counting,
+              [&] { ++clicks; });
+    }
     connect(&poll, &QTimer::timeout, this, [&] {
       auto* dialog = window->findChild<QWidget*>(QStringLiteral("LongOperationDialog"));
       if (dialog == nullptr || !dialog->isVisible()) {
@@ -211,20 +216,25 @@ class LongSolveTest : public QObject, gauss::testing::MainWindowRig {
         QAccessible::queryAccessibleInterface(control<QWidget>("SpinEditN"))
             ->valueInterface()
             ->setCurrentValue(4);
-        pressedAt = clock.elapsed();
         return;
       }
-      if (clock.elapsed() - pressedAt < 300) {
+      // Cancelled once both presses have become clicks (refused), not after a fixed time that
+      // a fast solve may outrun.
+      if (clicks < 2) {
         return;
       }
       auto* cancel = dialog->findChild<QPushButton*>(QStringLiteral("LongOperationCancel"));
       button = cancel->text();
       QTest::mouseClick(cancel, Qt::LeftButton);
     });
+    QSignalSpy said(control<Announcer>("Announcer"), &Announcer::announced);
     poll.start();
     clock.start();
     clickRechne();
     poll.stop();
+    // The cancel is said, once; no solution is.
+    QCOMPARE(said.size(), 1);
+    QCOMPARE(said[0][0].toString(), QStringLiteral("Lösen abgebrochen"));
     QVERIFY(shown);
     QVERIFY2(shownAfter >= 450, qPrintable(QString::number(shownAfter)));
     QCOMPARE(label, QStringLiteral("Gleichungssystem wird gelöst …"));

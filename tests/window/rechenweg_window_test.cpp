@@ -134,7 +134,8 @@ class RechenwegWindowTest : public QObject, gauss::testing::MainWindowRig {
     QVERIFY(menu != nullptr);
     QAction* entry = nullptr;
     for (QAction* action : menu->actions()) {
-      if (action->text() == QStringLiteral("Rechenweg …\tStrg+R")) {
+      if (action->text() == QStringLiteral("Rechenweg …")) {
+        QCOMPARE(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
         entry = action;
       }
     }

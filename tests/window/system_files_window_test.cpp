@@ -23,6 +23,8 @@
 
 #include "tests/solving/refused_threads.h"
 #include "tests/window/grid_fixture.h"
+#include "window/announcer.h"
+#include "window/locale_settings.h"
 #include "window/long_operation.h"
 #include "window/main_window.h"
 #include "window/string_grid.h"
@@ -74,6 +76,8 @@ class SystemFilesWindowTest : public QObject, gauss::testing::MainWindowRig {
   }
 
  private slots:
+  // The menu's keys in the program's words, as it shows them ("Strg+S").
+  void initTestCase() { QVERIFY(installQtTranslations(*qApp)); }
   void init() {
     open();
     questions.clear();
@@ -88,9 +92,14 @@ class SystemFilesWindowTest : public QObject, gauss::testing::MainWindowRig {
     QTest::mouseClick(control<QPushButton>("Beispiel"), Qt::LeftButton);
     answer = path("example.csv");
     grid("FeldA")->setFocus();
+    QSignalSpy said(control<Announcer>("Announcer"), &Announcer::announced);
     press(Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(questions, QList<TGauss::FileQuestion>{TGauss::FileQuestion::Save});
     QCOMPARE(contents(answer), QByteArray("1,2,5,4\n3,1,4,11\n-2,5,9,-7\n"));
+    // Said once, by the file's name; the focus stays.
+    QCOMPARE(said.size(), 1);
+    QCOMPARE(said[0][0].toString(), QStringLiteral("Gespeichert: example.csv"));
+    QVERIFY(grid("FeldA")->hasFocus());
 
     // Typed text is saved as it stands, also while its editor is open.
     clickCell("FeldB", 1, 1);
@@ -104,6 +113,7 @@ class SystemFilesWindowTest : public QObject, gauss::testing::MainWindowRig {
     press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(questions.size(), 2);
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"example.csv"});
+    QCOMPARE(said.size(), 2);
   }
 
   void saveAsOffersTheTypeAndSaveKeepsIt() {
@@ -219,7 +229,8 @@ class SystemFilesWindowTest : public QObject, gauss::testing::MainWindowRig {
     QStringList texts;
     for (QAction* action : menu->actions()) {
       if (action->isEnabled() && !action->isSeparator()) {
-        texts << action->text();
+        // The name, and the key as the menu's shortcut column shows it.
+        texts << action->text() + '\t' + action->shortcut().toString(QKeySequence::NativeText);
       }
     }
     QCOMPARE(texts, (QStringList{"Kopieren\tStrg+C", "Rechenweg …\tStrg+R", "Öffnen …\tStrg+O",

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QtTest>
+#include <tuple>
 
 #include "solving/messages.h"
 #include "tests/window/grid_fixture.h"
@@ -15,6 +16,7 @@
 #include "window/string_grid.h"
 
 using namespace gauss;
+using gauss::testing::ModalWatcher;
 using gauss::testing::press;
 using gauss::testing::SeenModal;
 using gauss::testing::type;
@@ -48,21 +50,37 @@ class WindowKeysTest : public QObject, gauss::testing::MainWindowRig {
   void ctrlTabLeavesEveryControl_data() {
     QTest::addColumn<QString>("from");
     QTest::addColumn<bool>("editing");
-    QTest::addColumn<bool>("backwards");
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
     QTest::addColumn<QString>("to");
-    QTest::newRow("FeldA") << "FeldA" << false << false << "SpinEditN";
-    QTest::newRow("FeldA editing") << "FeldA" << true << false << "SpinEditN";
-    QTest::newRow("FeldA backwards") << "FeldA" << false << true << "Beispiel";
-    QTest::newRow("FeldA editing backwards") << "FeldA" << true << true << "Beispiel";
-    QTest::newRow("FeldB editing") << "FeldB" << true << false << "Beispiel";
-    QTest::newRow("FeldX backwards") << "FeldX" << false << true << "SpinEditN";
-    QTest::newRow("SpinEditN") << "SpinEditN" << false << false << "FeldX";
-    QTest::newRow("Beispiel") << "Beispiel" << false << false << "FeldA";
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    QTest::newRow("FeldA") << "FeldA" << false << Qt::Key_Tab << ctrl << "SpinEditN";
+    QTest::newRow("FeldA editing") << "FeldA" << true << Qt::Key_Tab << ctrl << "SpinEditN";
+    QTest::newRow("FeldB editing") << "FeldB" << true << Qt::Key_Tab << ctrl << "Beispiel";
+    QTest::newRow("SpinEditN") << "SpinEditN" << false << Qt::Key_Tab << ctrl << "FeldX";
+    QTest::newRow("Beispiel") << "Beispiel" << false << Qt::Key_Tab << ctrl << "FeldA";
+    // Backwards in every form the platform reports Ctrl+Shift+Tab in.
+    for (const auto& [form, key, modifiers] :
+         {std::tuple{"Ctrl+Shift+Backtab", Qt::Key_Backtab, ctrlShift},
+          std::tuple{"Ctrl+Backtab", Qt::Key_Backtab, ctrl},
+          std::tuple{"Ctrl+Shift+Tab", Qt::Key_Tab, ctrlShift}}) {
+      const auto row = [&](const char* from, bool editing, const char* to) {
+        QTest::addRow("%s %s%s", from, form, editing ? " editing" : "")
+            << from << editing << key << modifiers << to;
+      };
+      row("FeldA", false, "Beispiel");
+      row("FeldA", true, "Beispiel");
+      row("FeldX", false, "SpinEditN");
+      row("SpinEditN", false, "FeldA");
+      row("Beispiel", false, "FeldB");
+    }
   }
   void ctrlTabLeavesEveryControl() {
     QFETCH(QString, from);
     QFETCH(bool, editing);
-    QFETCH(bool, backwards);
+    QFETCH(Qt::Key, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(QString, to);
     QWidget* start = named(from.toLatin1().constData());
     start->setFocus(Qt::OtherFocusReason);
@@ -71,11 +89,7 @@ class WindowKeysTest : public QObject, gauss::testing::MainWindowRig {
       type(QStringLiteral("7"));
       QVERIFY(grid(from.toLatin1().constData())->isEditing());
     }
-    if (backwards) {
-      press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
-    } else {
-      press(Qt::Key_Tab, Qt::ControlModifier);
-    }
+    press(key, modifiers);
     QVERIFY2(focusIn(named(to.toLatin1().constData())),
              qPrintable(QStringLiteral("the focus is on %1").arg(focus()->objectName())));
     if (editing) {
@@ -144,11 +158,64 @@ class WindowKeysTest : public QObject, gauss::testing::MainWindowRig {
     QVERIFY2(description.contains(QStringLiteral("Strg+Eingabe")), qPrintable(description));
   }
 
+  // The keys are discoverable: each table names its own in its description, and F1 opens the
+  // help from wherever the focus is, an open cell editor too; Escape closes it and the focus is
+  // back, the editor still open.
+  void eachTableNamesItsKeys_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("keys");
+    QTest::newRow("FeldA") << "FeldA"
+                           << QStringList{"Tab", "Strg+Tab", "Strg+Eingabe", "F2", "Strg+Z", "F1"};
+    QTest::newRow("FeldX") << "FeldX" << QStringList{"Tab", "Strg+Tab", "Strg+Eingabe", "F1"};
+    QTest::newRow("FeldB") << "FeldB"
+                           << QStringList{"Tab", "Strg+Tab", "Strg+Eingabe", "F2", "Strg+Z", "F1"};
+  }
+  void eachTableNamesItsKeys() {
+    QFETCH(QString, name);
+    QFETCH(QStringList, keys);
+    const QString description =
+        QAccessible::queryAccessibleInterface(named(name.toLatin1().constData()))
+            ->text(QAccessible::Description);
+    for (const QString& key : keys) {
+      QVERIFY2(description.contains(key), qPrintable(description));
+    }
+  }
+
+  void f1OpensTheHelpAndEscapeClosesIt() {
+    ModalWatcher watcher([](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); });
+    clickCell("FeldA", 2, 2);
+    type(QStringLiteral("4"));
+    QVERIFY(grid("FeldA")->isEditing());
+    press(Qt::Key_F1);
+    QTRY_COMPARE(watcher.seen().size(), 1);
+    const SeenModal help = watcher.take()[0];
+    QCOMPARE(help.objectName, QStringLiteral("Help"));
+    QCOMPARE(help.caption, QStringLiteral("Hilfe"));
+    QVERIFY(!help.stayedOpen);
+    QCOMPARE(help.buttons, QStringList{QStringLiteral("Schließen")});
+    // Lines, each a label of its own: a reader reads each label, but a message box's text only
+    // when it is one line.
+    const QString text = help.labels.join('\n');
+    for (const QString& line : help.labels) {
+      QVERIFY2(!line.contains('\n'), qPrintable(line));
+    }
+    for (const char* part : {"Strg+Tab", "Strg+Umschalt+Tab", "F2", "Strg+Eingabe", "Strg+Z",
+                             "Umschalt+F10", "Anzahl der Gleichungen", "1.", "4.", "Escape"}) {
+      QVERIFY2(text.contains(QString::fromUtf8(part)), part);
+    }
+    reactivate();
+    QVERIFY(grid("FeldA")->isEditing());
+    QVERIFY(focusIn(grid("FeldA")));
+    QCOMPARE(table("FeldA").cell(2, 2), "4");
+  }
+
   void solveIsAnnouncedWithoutMovingTheFocus() {
     auto* announcer = control<Announcer>("Announcer");
     QSignalSpy said(announcer, &Announcer::announced);
     QTest::mouseClick(named("Beispiel"), Qt::LeftButton);
     QVERIFY(focusIn(named("Beispiel")));
+    QCOMPARE(said.size(), 1);
+    QCOMPARE(said.takeFirst()[0].toString(), QStringLiteral("Beispiel geladen"));
     press(Qt::Key_Return, Qt::ControlModifier);
     QTRY_COMPARE(said.size(), 1);
     QCOMPARE(said[0][0].toString(), QStringLiteral("X1 3, X2 -2, X3 1"));
