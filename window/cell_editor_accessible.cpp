@@ -9,7 +9,7 @@
 #include "window/cell_editor.h"
 #include "window/cell_editor_text.h"
 #include "window/cell_text.h"
-#include "window/long_operation.h"
+#include "window/error_display.h"
 
 namespace gauss {
 
@@ -92,22 +92,16 @@ class CellEditorAccessible : public QAccessibleWidget,
   int offsetAtPoint(const QPoint&) const override { return cursorPosition(); }
   void scrollToSubstring(int start, int) override { setCursorPosition(start); }
 
-  // An edit writes the cell at once; while a long command reads the table on other threads,
-  // assistive technology may not write it any more than the keyboard may.
+  // An edit writes the cell at once, so it is a handler like a keystroke's: dispatch() refuses
+  // it while a long command holds the table, and shows what it throws.
   void deleteText(int start, int end) override {
-    if (!inputHeldBack(editor())) {
-      editor()->replace(bytes(start), bytes(end), {});
-    }
+    dispatch([&] { editor()->replace(bytes(start), bytes(end), {}); });
   }
   void insertText(int offset, const QString& text) override {
-    if (!inputHeldBack(editor())) {
-      editor()->replace(bytes(offset), bytes(offset), text.toStdString());
-    }
+    dispatch([&] { editor()->replace(bytes(offset), bytes(offset), text.toStdString()); });
   }
   void replaceText(int start, int end, const QString& text) override {
-    if (!inputHeldBack(editor())) {
-      editor()->replace(bytes(start), bytes(end), text.toStdString());
-    }
+    dispatch([&] { editor()->replace(bytes(start), bytes(end), text.toStdString()); });
   }
 
  private:

@@ -378,13 +378,7 @@ class LongOperation : public QObject {
   std::exception_ptr error_;
 };
 
-// The main windows whose input a long operation holds back now; nested operations count twice.
-QList<const QWidget*>& heldWindows() {
-  static QList<const QWidget*> windows;
-  return windows;
-}
-
-// What waits for the end of the long operations on a window.
+// What waits for the end of the long commands: the window it belongs to and what to run then.
 struct Waiting {
   QPointer<QWidget> window;
   std::function<void()> then;
@@ -394,18 +388,15 @@ QList<Waiting>& waiting() {
   return list;
 }
 
-// From the event loop, not inside the ending operation's frames: each may start work of its own.
-void runWaiting(const QWidget* window) {
-  for (qsizetype i = 0; i < waiting().size();) {
-    if (waiting()[i].window == window || !waiting()[i].window) {
-      Waiting w = waiting().takeAt(i);
-      if (w.window) {
-        QTimer::singleShot(0, w.window, [window = w.window, then = std::move(w.then)] {
-          whenNoLongOperation(window, then);
-        });
-      }
-    } else {
-      ++i;
+// From the event loop, not inside the ending operation's frames: each may start work of its own,
+// and a long command that still holds the state then (a solve handing its outcome over) sends
+// it back to wait for the next end.
+void runWaiting() {
+  const QList<Waiting> list = std::exchange(waiting(), {});
+  for (const Waiting& w : list) {
+    if (w.window) {
+      QTimer::singleShot(0, w.window,
+                         [window = w.window, then = w.then] { whenNoLongOperation(window, then); });
     }
   }
 }
@@ -417,15 +408,9 @@ LongOperationEnd runLongOperation(QWidget* mainWindow, const LongOperationOption
                                   int stepIntervalMs) {
   // Nothing but the work's own steps may change the tables, N or the selector, and no handler
   // runs, until it ends.
+  const auto afterwards = qScopeGuard([] { runWaiting(); });
   const StateLease lease(StateLease::Writing);
   LongOperation operation(mainWindow, options, step, stepIntervalMs);
-  heldWindows().append(mainWindow);
-  const auto release = qScopeGuard([mainWindow] {
-    heldWindows().removeOne(mainWindow);
-    if (!heldWindows().contains(mainWindow)) {
-      runWaiting(mainWindow);
-    }
-  });
   return operation.run();
 }
 
@@ -477,12 +462,8 @@ LongOperationEnd runInTimeSlices(QWidget* mainWindow, const QString& caption, co
       0);
 }
 
-bool inputHeldBack(const QWidget* widget) {
-  return widget != nullptr && heldWindows().contains(widget->window());
-}
-
 void whenNoLongOperation(QWidget* widget, std::function<void()> then) {
-  if (!inputHeldBack(widget)) {
+  if (!StateLease::heldByCommand()) {
     then();
     return;
   }

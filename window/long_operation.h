@@ -94,15 +94,10 @@ LongOperationEnd runBesideEventLoop(QWidget* mainWindow, const LongOperationOpti
                                     const std::function<void()>& cancel,
                                     const std::function<int()>& progress, int intervalMs);
 
-// Whether a long operation holds back the input of the window that `widget` belongs to. Input
-// events never reach it then; this is for what arrives by other ways, such as the actions and
-// edits assistive technology makes through a control's accessible interface: they must not
-// start a second command, nor write a table that the work is reading.
-bool inputHeldBack(const QWidget* widget);
-
-// Runs `then` once no long operation holds back the input of `widget`'s window: at once when
-// none does, otherwise from the event loop after the last one has ended. For what the user did
-// just before a long command began (a file dropped), which must not be lost without a word.
+// Runs `then` once no long command holds the state (StateLease::heldByCommand()): at once when
+// none does, otherwise from the event loop of `widget`'s window after the last one has ended. For
+// what the user did just before a long command began (a file dropped), which must not be lost
+// without a word.
 void whenNoLongOperation(QWidget* widget, std::function<void()> then);
 
 }  // namespace gauss

@@ -276,7 +276,11 @@ void TGauss::solve() {
   // The checks and the array sizes here, so that their errors are the click's as always; the
   // conversions, the elimination and the texts on the worker threads; the writing of FeldX and
   // any error back here, once the work is done.
-  SolveJob job = core_.beginSolve();
+  std::optional<SolveJob> started = core_.beginSolve();
+  if (!started) {
+    return;
+  }
+  SolveJob& job = *started;
   EliminationMonitor monitor;
   LongOperationEnd end = LongOperationEnd::Cancelled;
   try {

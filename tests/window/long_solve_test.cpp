@@ -109,7 +109,7 @@ class LongSolveTest : public QObject, gauss::testing::MainWindowRig {
     reference.decimalSeparator().set(',');
     reference.FormCreate(nullptr);
     fill(reference, LargeN);
-    SolveJob job = reference.beginSolve();
+    SolveJob job = reference.beginSolve().value();
     EliminationMonitor monitor;
     job.compute(monitor, 1);
     reference.endSolve(job);
@@ -273,7 +273,7 @@ class LongSolveTest : public QObject, gauss::testing::MainWindowRig {
     fill(core(), 2);
     core().FeldA.setCell(1, 1, std::string(SynchronousSolveTextBytes, '0') + "4");
     bool heldWhileSolving = false;
-    QTimer::singleShot(0, window.get(), [&] { heldWhileSolving = inputHeldBack(window.get()); });
+    QTimer::singleShot(0, window.get(), [&] { heldWhileSolving = StateLease::heldByCommand(); });
     clickRechne();
     QVERIFY(heldWhileSolving);
     QCOMPARE(core().FeldX.cell(1, 1).empty(), false);
@@ -285,7 +285,7 @@ class LongSolveTest : public QObject, gauss::testing::MainWindowRig {
     bool fired = false;
     QTimer::singleShot(0, window.get(), [&] {
       fired = true;
-      heldWhileSolving = inputHeldBack(window.get());
+      heldWhileSolving = StateLease::heldByCommand();
     });
     clickRechne();
     QVERIFY(!fired);
