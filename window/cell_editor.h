@@ -98,7 +98,7 @@ class CellEditor : public QWidget {
   void edited();
 
  private:
-  enum class Step { Character, Word };
+  enum class Boundary { Character, Word };
 
   void paintEvent(QPaintEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
@@ -121,8 +121,8 @@ class CellEditor : public QWidget {
   void moveTo(std::size_t pos, bool mark);
   void selectFrom(std::size_t anchor, std::size_t cursor);
   void afterCaretMove();
-  std::size_t nextPosition(std::size_t pos, Step step) const;
-  std::size_t previousPosition(std::size_t pos, Step step) const;
+  std::size_t nextPosition(std::size_t pos, Boundary boundary) const;
+  std::size_t previousPosition(std::size_t pos, Boundary boundary) const;
   // The end of the shown window that starts at `begin`.
   std::size_t windowEnd(std::size_t begin) const;
   // The leftmost character start from which [start, end) fits into `room` pixels.

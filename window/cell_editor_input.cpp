@@ -48,24 +48,24 @@ void CellEditor::keyPressEvent(QKeyEvent* e) {
   if (isRedoKey(*e)) {
     redo();
   } else if (is(QKeySequence::MoveToNextChar)) {
-    moveTo(hasSelectedText() ? selectionEnd() : nextPosition(model_.cursor(), Step::Character),
+    moveTo(hasSelectedText() ? selectionEnd() : nextPosition(model_.cursor(), Boundary::Character),
            false);
   } else if (is(QKeySequence::MoveToPreviousChar)) {
-    moveTo(
-        hasSelectedText() ? selectionStart() : previousPosition(model_.cursor(), Step::Character),
-        false);
+    moveTo(hasSelectedText() ? selectionStart()
+                             : previousPosition(model_.cursor(), Boundary::Character),
+           false);
   } else if (is(QKeySequence::SelectNextChar)) {
-    moveTo(nextPosition(model_.cursor(), Step::Character), true);
+    moveTo(nextPosition(model_.cursor(), Boundary::Character), true);
   } else if (is(QKeySequence::SelectPreviousChar)) {
-    moveTo(previousPosition(model_.cursor(), Step::Character), true);
+    moveTo(previousPosition(model_.cursor(), Boundary::Character), true);
   } else if (is(QKeySequence::MoveToNextWord)) {
-    moveTo(nextPosition(model_.cursor(), Step::Word), false);
+    moveTo(nextPosition(model_.cursor(), Boundary::Word), false);
   } else if (is(QKeySequence::MoveToPreviousWord)) {
-    moveTo(previousPosition(model_.cursor(), Step::Word), false);
+    moveTo(previousPosition(model_.cursor(), Boundary::Word), false);
   } else if (is(QKeySequence::SelectNextWord)) {
-    moveTo(nextPosition(model_.cursor(), Step::Word), true);
+    moveTo(nextPosition(model_.cursor(), Boundary::Word), true);
   } else if (is(QKeySequence::SelectPreviousWord)) {
-    moveTo(previousPosition(model_.cursor(), Step::Word), true);
+    moveTo(previousPosition(model_.cursor(), Boundary::Word), true);
   } else if (is(QKeySequence::MoveToStartOfLine) || is(QKeySequence::MoveToStartOfBlock) ||
              is(QKeySequence::MoveToStartOfDocument)) {
     home(false);
@@ -94,13 +94,13 @@ void CellEditor::keyPressEvent(QKeyEvent* e) {
     if (hasSelectedText()) {
       del();
     } else {
-      apply(model_.cursor(), nextPosition(model_.cursor(), Step::Word), {}, false);
+      apply(model_.cursor(), nextPosition(model_.cursor(), Boundary::Word), {}, false);
     }
   } else if (is(QKeySequence::DeleteStartOfWord)) {
     if (hasSelectedText()) {
       del();
     } else {
-      apply(previousPosition(model_.cursor(), Step::Word), model_.cursor(), {}, false);
+      apply(previousPosition(model_.cursor(), Boundary::Word), model_.cursor(), {}, false);
     }
   } else if (e->key() == Qt::Key_Backspace &&
              (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0) {
@@ -245,9 +245,9 @@ void CellEditor::mouseDoubleClickEvent(QMouseEvent* e) {
     e->accept();
     return;
   }
-  const std::size_t after = at < model_.text().size() ? nextPosition(at, Step::Character) : at;
-  const std::size_t start = previousPosition(after, Step::Word);
-  std::size_t stop = nextPosition(start, Step::Word);
+  const std::size_t after = at < model_.text().size() ? nextPosition(at, Boundary::Character) : at;
+  const std::size_t start = previousPosition(after, Boundary::Word);
+  std::size_t stop = nextPosition(start, Boundary::Word);
   while (stop > at && stop > start && model_.text()[stop - 1] == ' ') {
     --stop;
   }

@@ -321,32 +321,33 @@ void TGauss::redo() {
 
 void TGauss::replay(bool undoing) {
   finishEditing();
-  std::optional<TableHistory::Replay> step = undoing ? core_.history.undo() : core_.history.redo();
-  if (!step) {
+  std::optional<TableHistory::Replay> replaying =
+      undoing ? core_.history.undo() : core_.history.redo();
+  if (!replaying) {
     return;
   }
-  if (replaysInsideKeyPress(step->cellCount())) {
-    step->run();
+  if (replaysInsideKeyPress(replaying->cellCount())) {
+    replaying->run();
   } else {
     runInTimeSlices(
         this, undoing ? QStringLiteral("Rückgängig") : QStringLiteral("Wiederholen"),
-        undoing
-            ? QStringLiteral("„%1“ wird rückgängig gemacht …")
-                  .arg(QString::fromStdString(step->name()))
-            : QStringLiteral("„%1“ wird wiederholt …").arg(QString::fromStdString(step->name())),
-        [&] { return step->step(1024); },
-        [&] { return static_cast<int>(step->cellsDone() * 1000 / step->cellCount()); });
-    if (!step->done()) {
+        undoing ? QStringLiteral("„%1“ wird rückgängig gemacht …")
+                      .arg(QString::fromStdString(replaying->name()))
+                : QStringLiteral("„%1“ wird wiederholt …")
+                      .arg(QString::fromStdString(replaying->name())),
+        [&] { return replaying->advance(1024); },
+        [&] { return static_cast<int>(replaying->cellsDone() * 1000 / replaying->cellCount()); });
+    if (!replaying->done()) {
       return;  // the program is ending
     }
   }
-  StringGrid* grid = step->place().table == &core_.FeldB ? FeldB : FeldA;
-  grid->setCurrentCell(step->place().col, step->place().row);
+  StringGrid* grid = replaying->place().table == &core_.FeldB ? FeldB : FeldA;
+  grid->setCurrentCell(replaying->place().col, replaying->place().row);
   grid->setFocus(Qt::OtherFocusReason);
   // Said also when the cell was the current one already, which moves no focus and so is not
   // read again.
-  announcer_->announce(
-      replayAnnouncement(undoing, step->name(), step->place().row, step->place().col));
+  announcer_->announce(replayAnnouncement(undoing, replaying->name(), replaying->place().row,
+                                          replaying->place().col));
 }
 
 void TGauss::announceSolution() {
