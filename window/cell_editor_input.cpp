@@ -109,7 +109,7 @@ void CellEditor::keyPressEvent(QKeyEvent* e) {
     const QString typed = e->text();
     const bool shortcut = (e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) != 0;
     const bool printable = !typed.isEmpty() && std::all_of(typed.begin(), typed.end(), [](QChar c) {
-      return c.unicode() >= 32 && c.unicode() != 127;
+      return isPrintable(c.unicode());
     });
     if (shortcut || !printable) {
       e->ignore();
