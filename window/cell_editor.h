@@ -97,8 +97,42 @@ class CellEditor : public QWidget {
   // setText.
   void edited();
 
+ public:
+  // What a key asks of the editor's text: the keyboard scheme's keys translated once
+  // (editKeyFor), acted on in one place (actOnEditKey). None leaves the key to the grid and the
+  // window (Escape, Return, their shortcuts).
+  enum class EditKey {
+    None,
+    Redo,
+    Right,
+    Left,
+    SelectRight,
+    SelectLeft,
+    WordRight,
+    WordLeft,
+    SelectWordRight,
+    SelectWordLeft,
+    Home,
+    SelectHome,
+    End,
+    SelectEnd,
+    SelectAll,
+    Copy,
+    Cut,
+    Paste,
+    Undo,
+    Delete,
+    DeleteWordRight,
+    DeleteWordLeft,
+    Backspace,
+    Type
+  };
+  static EditKey editKeyFor(const QKeyEvent& e);
+
  private:
   enum class Boundary { Character, Word };
+
+  void actOnEditKey(EditKey key, const QString& typed);
 
   void paintEvent(QPaintEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
