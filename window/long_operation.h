@@ -86,9 +86,10 @@ LongOperationEnd runInTimeSlices(QWidget* mainWindow, const QString& caption, co
 // thread that the work would hold, and its hand-offs are out of sight of a thread sanitizer.
 // Throws std::system_error when the system gives no thread.
 //
-//   runBesideEventLoop(&window, options, [&] { job.compute(monitor, allWorkers()); },
-//                      [&] { monitor.cancelled = true; }, [&] { return solveProgress(monitor, n);
-//                      }, 3)  -> Finished once compute() has returned
+//   runBesideEventLoop(&window, options, [&] { job.compute(monitor); },
+//                      [&] { monitor.cancelled = true; },
+//                      [&] { return solveProgress(monitor, n); }, 3)
+//     -> Finished once compute() has returned
 LongOperationEnd runBesideEventLoop(QWidget* mainWindow, const LongOperationOptions& options,
                                     const std::function<void()>& work,
                                     const std::function<void()>& cancel,
