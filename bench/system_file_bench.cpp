@@ -74,7 +74,7 @@ void BM_UndoThePaste2000(benchmark::State& state) {
     auto replay = core->core.history.undo();
     state.ResumeTiming();
     // In the window's steps of 1024 cells.
-    while (!replay->step(1024)) {
+    while (!replay->advance(1024)) {
     }
     state.PauseTiming();
     replay.reset();
@@ -113,7 +113,7 @@ void BM_SaveText2000(benchmark::State& state) {
   gauss::pasteBlock(core.core.FeldA, 1, 1, system('\t'));
   for (auto _ : state) {
     gauss::SystemWriter writer(core.core.FeldA, core.core.FeldB, N, gauss::FileType::Csv);
-    while (!writer.step(16)) {
+    while (!writer.advance(16)) {
     }
     benchmark::DoNotOptimize(writer.text().size());
   }

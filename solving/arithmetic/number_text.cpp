@@ -99,6 +99,45 @@ double eightPlaceScale() {
 
 }  // namespace
 
+NumberSpan scanNumber(std::string_view text, std::size_t pos, std::string_view separators) {
+  const std::size_t size = text.size();
+  const auto digitsFrom = [&](std::size_t k) {
+    while (k < size && isDigit(text[k])) {
+      ++k;
+    }
+    return k;
+  };
+  const auto isSign = [&](std::size_t k) { return k < size && (text[k] == '+' || text[k] == '-'); };
+  NumberSpan span;
+  span.begin = pos;
+  std::size_t i = pos;
+  if (isSign(i)) {
+    span.negative = text[i] == '-';
+    ++i;
+  }
+  span.integerBegin = i;
+  span.integerEnd = i = digitsFrom(i);
+  span.hasSeparator = i < size && separators.find(text[i]) != std::string_view::npos;
+  if (span.hasSeparator) {
+    ++i;
+  }
+  span.fractionBegin = i;
+  span.fractionEnd = i = span.hasSeparator ? digitsFrom(i) : i;
+  span.hasExponent = i < size && (text[i] == 'E' || text[i] == 'e');
+  if (span.hasExponent) {
+    ++i;
+    if (isSign(i)) {
+      span.negativeExponent = text[i] == '-';
+      ++i;
+    }
+    span.exponentDigitsBegin = i;
+    span.exponentDigitsEnd = digitsFrom(i);
+  } else {
+    span.exponentDigitsBegin = span.exponentDigitsEnd = i;
+  }
+  return span;
+}
+
 Extended textToNumber(std::string_view text, char separator) {
   // The conversion must not trap and leaves the caller's settings and flags as it found them,
   // also when it throws.
@@ -108,77 +147,60 @@ Extended textToNumber(std::string_view text, char separator) {
   while (i < size && text[i] == ' ') {
     ++i;
   }
-  bool negative = false;
-  if (i < size && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-
-  // Up to 19 digits the running value is an integer below 2^64 and every extended step
-  // m := m*10, m := m + digit is exact, so the integer accumulator gives the same bits. From
-  // the 20th digit on each step rounds, in this order.
-  std::uint64_t exact = 0;
-  int exactDigits = 0;
-  Extended m = 0;
-  const auto addDigit = [&](char c) {
-    if (exactDigits < 19) {
-      exact = exact * 10 + static_cast<std::uint64_t>(digitValue(c));
-      if (++exactDigits == 19) {
-        m = static_cast<Extended>(exact);
-      }
-    } else {
-      m *= 10;
-      m += digitValue(c);
-    }
-  };
-
-  bool mantissa = false;
-  while (i < size && isDigit(text[i])) {
-    addDigit(text[i++]);
-    mantissa = true;
-  }
-  std::int64_t fractionDigits = 0;
-  if (i < size && text[i] == separator) {
-    mantissa = true;
-    ++i;
-    while (i < size && isDigit(text[i])) {
-      addDigit(text[i++]);
-      ++fractionDigits;
-    }
-  }
-  if (!mantissa) {
+  // The scan: which characters form the mantissa and the exponent.
+  const NumberSpan span = scanNumber(text, i, std::string_view(&separator, 1));
+  // A digit or the separator makes a mantissa: "," reads as 0.
+  if (span.mantissaDigits() == 0 && !span.hasSeparator) {
     throw ConversionError(text);
   }
-  if (exactDigits < 19) {
-    m = static_cast<Extended>(exact);
-  }
-
-  std::int64_t exponent = 0;
-  if (i < size && (text[i] == 'E' || text[i] == 'e')) {
-    ++i;
-    bool negativeExponent = false;
-    if (i < size && (text[i] == '+' || text[i] == '-')) {
-      negativeExponent = text[i] == '-';
-      ++i;
-    }
-    // Reading stops after the digit that takes the value to 500 or more; one more digit is
-    // then refused ("5000"), while "4999" and "1000" are read whole.
-    while (i < size && isDigit(text[i]) && exponent < 500) {
-      exponent = 10 * exponent + digitValue(text[i++]);
-    }
-    if (i < size && isDigit(text[i])) {
-      throw ConversionError(text);
-    }
-    if (negativeExponent) {
-      exponent = -exponent;
-    }
-  }
+  i = span.end();
   while (i < size && text[i] == ' ') {
     ++i;
   }
   if (i != size) {
     throw ConversionError(text);
   }
+
+  // The value. Up to 19 digits the running value is an integer below 2^64 and every extended
+  // step m := m*10, m := m + digit is exact, so the integer accumulator gives the same bits.
+  // From the 20th digit on each step rounds, in this order.
+  std::uint64_t exact = 0;
+  int exactDigits = 0;
+  Extended m = 0;
+  const auto addDigits = [&](std::size_t from, std::size_t to) {
+    for (std::size_t k = from; k < to; ++k) {
+      if (exactDigits < 19) {
+        exact = exact * 10 + static_cast<std::uint64_t>(digitValue(text[k]));
+        if (++exactDigits == 19) {
+          m = static_cast<Extended>(exact);
+        }
+      } else {
+        m *= 10;
+        m += digitValue(text[k]);
+      }
+    }
+  };
+  addDigits(span.integerBegin, span.integerEnd);
+  addDigits(span.fractionBegin, span.fractionEnd);
+  const auto fractionDigits = static_cast<std::int64_t>(span.fractionEnd - span.fractionBegin);
+  if (exactDigits < 19) {
+    m = static_cast<Extended>(exact);
+  }
+
+  // Reading stops after the digit that takes the value to 500 or more; one more digit is then
+  // refused ("5000"), while "4999" and "1000" are read whole. No digits read as 0.
+  std::int64_t exponent = 0;
+  std::size_t k = span.exponentDigitsBegin;
+  while (k < span.exponentDigitsEnd && exponent < 500) {
+    exponent = 10 * exponent + digitValue(text[k++]);
+  }
+  if (k < span.exponentDigitsEnd) {
+    throw ConversionError(text);
+  }
+  if (span.negativeExponent) {
+    exponent = -exponent;
+  }
+  const bool negative = span.negative;
 
   if (std::isinf(m)) {
     throw ConversionError(text);

@@ -9,8 +9,11 @@
 //   numberToText(0.33333333, ',')        -> "0,33333333"
 //   numberToText(0.00001234, ',')        -> "1,234E-5"
 //   decimalText(-42)                     -> "-42"
+//   scanNumber("x-12,5E3", 1, ",")       -> the parts of "-12,5E3": sign at 1, digits "12" and
+//                                           "5", exponent digits "3", end() 8
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,6 +21,38 @@
 #include "solving/arithmetic/extended.h"
 
 namespace gauss {
+
+// Where the parts of a number lie in a text, as byte offsets: the grammar of a number, without
+// its value. [sign] digits [separator digits] [E|e [sign] digits]; a part not written is empty
+// (its begin equals its end).
+struct NumberSpan {
+  std::size_t begin = 0;  // where the scan began: the sign, or the mantissa's first character
+  bool negative = false;  // the sign is "-"
+  std::size_t integerBegin = 0;
+  std::size_t integerEnd = 0;
+  bool hasSeparator = false;  // a separator follows the integer digits
+  std::size_t fractionBegin = 0;
+  std::size_t fractionEnd = 0;  // after the fraction digits, or after the separator without any
+  bool hasExponent = false;     // an "E" or "e" follows the mantissa
+  bool negativeExponent = false;
+  std::size_t exponentDigitsBegin = 0;
+  std::size_t exponentDigitsEnd = 0;  // after the "E" and its sign when no digit follows
+
+  std::size_t mantissaDigits() const {
+    return (integerEnd - integerBegin) + (fractionEnd - fractionBegin);
+  }
+  std::size_t mantissaEnd() const { return fractionEnd; }
+  // After the last character of the number: the "E" and its sign belong to it, digits or not.
+  std::size_t end() const { return hasExponent ? exponentDigitsEnd : fractionEnd; }
+};
+
+// Scans the number written from `pos` on, as far as the grammar takes it; a separator is any
+// one character of `separators` (the reading's own one, or either of "," and "." where a
+// number from elsewhere must still be recognised). Never fails: where no number starts, the
+// parts are empty and end() is `pos`, or after a lone sign or "E".
+//   scanNumber("+,5", 0, ",")  -> negative false, integer [1, 1), separator, fraction [2, 3)
+//   scanNumber("1Ex", 0, ",")  -> integer [0, 1), hasExponent, exponent digits [2, 2)
+NumberSpan scanNumber(std::string_view text, std::size_t pos, std::string_view separators);
 
 // Cell text -> extended real. Accepted form: blanks (code 32 only), at most one sign, a mantissa
 // of digits with at most one `separator` (at least one digit or the separator), an optional

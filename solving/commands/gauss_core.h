@@ -54,8 +54,9 @@ class GaussCore {
   // Reads FeldA and FeldB, solves, writes the rounded solution into FeldX.
   void RechneClick(Sender sender);
   // RechneClick's first and last phase, for a solve whose middle runs on worker threads
-  // (solving/commands/solve.h): the checks and array sizes, and the writing of the outcome.
-  SolveJob beginSolve();
+  // (solving/commands/solve.h): the checks and array sizes, and the writing of the outcome. No job
+  // (nothing done) while a long command holds the state (solving/document/state_lease.h).
+  std::optional<SolveJob> beginSolve();
   void endSolve(SolveJob& job);
   // Loads the three-equation example.
   void BeispielClick(Sender sender);

@@ -1,4 +1,5 @@
 #include <new>
+#include <optional>
 
 #include "solving/arithmetic/errors.h"
 #include "solving/arithmetic/memory.h"
@@ -22,12 +23,13 @@ bool GaussCore::solvesInsideClick() const {
          systemTextBytes(FeldA, FeldB, N, SynchronousSolveTextBytes) <= SynchronousSolveTextBytes;
 }
 
-SolveJob GaussCore::beginSolve() {
+std::optional<SolveJob> GaussCore::beginSolve() {
   solutionWritten_ = false;
-  // A second solve would resize the arrays that the first one's workers use. dispatch() lets no
-  // click through while a command holds the state; this is for a way that does not ask it.
+  // A second solve would resize the arrays that the first one's workers use. Refused as
+  // dispatch() refuses a click while a command holds the state, without a word, so that a
+  // caller that does not ask dispatch() meets the same as the user.
   if (!StateLease::writesAllowed()) {
-    throw GaussError("Es wird noch gerechnet");
+    return std::nullopt;
   }
   const std::int32_t order = nPlusOne();
   if (order < 0) {
@@ -75,14 +77,13 @@ void GaussCore::endSolve(SolveJob& job) {
 }
 
 void GaussCore::RechneClick(Sender /*sender*/) {
-  solutionWritten_ = false;
-  if (!StateLease::writesAllowed()) {
+  std::optional<SolveJob> job = beginSolve();
+  if (!job) {
     return;
   }
-  SolveJob job = beginSolve();
   EliminationMonitor monitor;
-  job.compute(monitor);
-  endSolve(job);
+  job->compute(monitor);
+  endSolve(*job);
 }
 
 }  // namespace gauss

@@ -5,8 +5,9 @@
 // its event loop goes on. The command is therefore cut into three phases with the same effects as
 // one pass:
 //
-//   SolveJob job = core.beginSolve();   // window's thread: N + 1, range and memory checks,
-//                                       // array sizes; throws as RechneClick does
+//   SolveJob job = core.beginSolve().value();  // window's thread: N + 1, range and memory
+//                                       // checks, array sizes; throws as RechneClick does;
+//                                       // no job while a long command holds the state
 //   job.compute(monitor);               // any thread: conversions, elimination, back
 //                                       // substitution, texts, on workersFor(N) threads;
 //                                       // never throws, keeps the outcome

@@ -298,7 +298,7 @@ std::optional<BlockReader::Field> BlockPaster::nextField() {
   }
 }
 
-bool BlockPaster::step(std::int64_t maxCells) {
+bool BlockPaster::advance(std::int64_t maxCells) {
   if (done_) {
     return true;
   }
@@ -344,7 +344,7 @@ std::optional<CellRange> pasteBlock(TextTable& table, std::int32_t col, std::int
   // One notification for the whole block: the view repaints once.
   const TextTable::Batch batch(table);
   BlockPaster paster(table, col, row, text, BlockPaster::Viewed{});
-  while (!paster.step(std::numeric_limits<std::int64_t>::max())) {
+  while (!paster.advance(std::numeric_limits<std::int64_t>::max())) {
   }
   return paster.written();
 }
@@ -353,7 +353,7 @@ std::optional<CellRange> pasteBlock(TextTable& table, std::int32_t col, std::int
                                     std::u16string_view text, const Utf8Encoder& encode) {
   const TextTable::Batch batch(table);
   BlockPaster paster(table, col, row, text, encode);
-  while (!paster.step(std::numeric_limits<std::int64_t>::max())) {
+  while (!paster.advance(std::numeric_limits<std::int64_t>::max())) {
   }
   return paster.written();
 }

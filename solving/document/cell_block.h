@@ -146,7 +146,7 @@ constexpr std::size_t PasteUtf16PieceChars = 64 * 1024;
 // 2000 x 2000 block (11.6 MB of text) takes some 300 ms in all.
 //
 //   BlockPaster paster(FeldA, 1, 1, clipboardText);
-//   while (!paster.step(10000)) { /* repaint, show paster.rowsDone() of paster.rowCount() */ }
+//   while (!paster.advance(10000)) { /* repaint, show paster.rowsDone() of paster.rowCount() */ }
 //
 // Cells whose address would lie beyond the 32-bit range are left out; a step's cells reach the
 // view in one notification. The table must outlive the paster and not be changed by anyone else
@@ -165,7 +165,7 @@ class BlockPaster {
   BlockPaster& operator=(const BlockPaster&) = delete;
 
   // Writes the next `maxCells` cells at most (at least one); true when the block is done.
-  bool step(std::int64_t maxCells);
+  bool advance(std::int64_t maxCells);
   bool done() const { return done_; }
 
   // The block's rows and cells as the text gives them, those left out included.
@@ -219,7 +219,7 @@ constexpr bool emptiesInsideKeyPress(std::int64_t cells) {
 // and cells outside the counts are never touched, and a cell already empty is not written.
 //
 //   BlockEraser eraser(FeldA, {1, 1, 2, 2});   // with FeldA's header row and column
-//   while (!eraser.step(10000)) { /* repaint, show eraser.cellsDone() of eraser.cellCount() */ }
+//   while (!eraser.advance(10000)) { /* repaint, show eraser.cellsDone() of eraser.cellCount() */ }
 //   -> [1, 1], [2, 1], [1, 2], [2, 2] are "", [0, 1] and [1, 0] keep their labels
 //
 // A step's cells reach the view in one notification. The table must outlive the eraser and not
@@ -230,7 +230,7 @@ class BlockEraser {
   BlockEraser(TextTable& table, const CellRange& range);
 
   // Visits the next `maxCells` cells at most (at least one); true when the rectangle is done.
-  bool step(std::int64_t maxCells);
+  bool advance(std::int64_t maxCells);
   // Runs to the end with one notification for the whole rectangle.
   void run();
   bool done() const { return done_; }

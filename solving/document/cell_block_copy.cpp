@@ -140,7 +140,7 @@ BlockEraser::BlockEraser(TextTable& table, const CellRange& range) : table_(tabl
   row_ = range_.row0;
 }
 
-bool BlockEraser::step(std::int64_t maxCells) {
+bool BlockEraser::advance(std::int64_t maxCells) {
   if (done_) {
     return true;
   }
@@ -177,7 +177,7 @@ bool BlockEraser::step(std::int64_t maxCells) {
 
 void BlockEraser::run() {
   const TextTable::Batch batch(table_);
-  while (!step(std::numeric_limits<std::int64_t>::max())) {
+  while (!advance(std::numeric_limits<std::int64_t>::max())) {
   }
 }
 

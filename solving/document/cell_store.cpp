@@ -5,8 +5,8 @@
 
 namespace gauss {
 
-CellText CellText::make(std::string&& text) {
-  CellText t{};
+PackedText PackedText::make(std::string&& text) {
+  PackedText t{};
   if (text.size() < Tag) {
     std::memcpy(t.bytes_, text.data(), text.size());
     t.bytes_[Tag] = static_cast<char>(text.size());
@@ -16,22 +16,22 @@ CellText CellText::make(std::string&& text) {
   return t;
 }
 
-CellText CellText::copy() const {
-  CellText t = *this;
+PackedText PackedText::copy() const {
+  PackedText t = *this;
   if (isLong()) {
     t.setLong(new std::string(*longText()));
   }
   return t;
 }
 
-std::string CellText::take() {
+std::string PackedText::take() {
   if (isLong()) {
     return std::move(*longText());
   }
   return std::string(view());
 }
 
-void CellText::release() noexcept {
+void PackedText::release() noexcept {
   if (isLong()) {
     delete longText();
     bytes_[Tag] = 0;
@@ -41,7 +41,7 @@ void CellText::release() noexcept {
 // Delegating, so that the destructor frees what was copied when a copy throws.
 CellStore::Run::Run(const Run& other) : Run() {
   texts_.reserve(other.texts_.size());
-  for (const CellText& t : other.texts_) {
+  for (const PackedText& t : other.texts_) {
     texts_.push_back(t.copy());
   }
 }
@@ -74,17 +74,17 @@ std::string CellStore::Run::takeText(std::size_t i) {
 }
 
 void CellStore::Run::set(std::size_t i, std::string&& text) {
-  const CellText t = CellText::make(std::move(text));
+  const PackedText t = PackedText::make(std::move(text));
   texts_[i].release();
   texts_[i] = t;
 }
 
-// Room for `extra` more cells: half as much again as the run holds, up to a whole chunk, so
-// that a run grown cell by cell to a whole chunk holds no spare room.
+// Room for `extra` more cells: half as much again as the run holds, up to a whole run, so
+// that a run grown cell by cell to a whole run holds no spare room.
 void CellStore::Run::makeRoom(std::size_t extra) {
   const std::size_t n = texts_.size();
   if (n + extra > texts_.capacity()) {
-    texts_.reserve(std::max(n + extra, std::min(MaxChunk, n + n / 2)));
+    texts_.reserve(std::max(n + extra, std::min(MaxRun, n + n / 2)));
   }
 }
 
@@ -96,16 +96,16 @@ void CellStore::Run::shrinkIfSparse() {
 }
 
 void CellStore::Run::append(std::size_t gap, std::string&& text) {
-  const CellText t = CellText::make(std::move(text));
+  const PackedText t = PackedText::make(std::move(text));
   makeRoom(gap + 1);
   texts_.resize(texts_.size() + gap);
   texts_.push_back(t);
 }
 
 void CellStore::Run::prepend(std::string&& text, std::size_t gap) {
-  const CellText t = CellText::make(std::move(text));
+  const PackedText t = PackedText::make(std::move(text));
   makeRoom(gap + 1);
-  texts_.insert(texts_.begin(), gap + 1, CellText{});
+  texts_.insert(texts_.begin(), gap + 1, PackedText{});
   texts_.front() = t;
 }
 
@@ -142,22 +142,22 @@ void CellStore::Run::shrink() {
   }
 }
 
-CellStore::Chunks::const_iterator CellStore::chunkFor(std::uint64_t k) const {
-  const auto it = chunks_.upper_bound(k);
-  return it == chunks_.begin() ? it : std::prev(it);
+CellStore::Runs::const_iterator CellStore::runFor(std::uint64_t k) const {
+  const auto it = runs_.upper_bound(k);
+  return it == runs_.begin() ? it : std::prev(it);
 }
 
-void CellStore::rekey(Chunks::iterator it, std::uint64_t k) {
+void CellStore::rekey(Runs::iterator it, std::uint64_t k) {
   const auto hint = std::next(it);
-  auto node = chunks_.extract(it);
+  auto node = runs_.extract(it);
   node.key() = k;
-  chunks_.insert(hint, std::move(node));
+  runs_.insert(hint, std::move(node));
 }
 
 std::string_view CellStore::find(std::int32_t col, std::int32_t row) const {
   const std::uint64_t k = key(col, row);
-  const auto it = chunks_.upper_bound(k);
-  if (it == chunks_.begin()) {
+  const auto it = runs_.upper_bound(k);
+  if (it == runs_.begin()) {
     return {};
   }
   const auto& [start, run] = *std::prev(it);
@@ -172,8 +172,8 @@ bool CellStore::assign(std::int32_t col, std::int32_t row, std::string&& text) {
 std::string CellStore::exchange(std::int32_t col, std::int32_t row, std::string&& text,
                                 bool& changed) {
   const std::uint64_t k = key(col, row);
-  if (!chunks_.empty()) {
-    const auto last = std::prev(chunks_.end());
+  if (!runs_.empty()) {
+    const auto last = std::prev(runs_.end());
     Run& run = last->second;
     if (k - last->first == run.size() - 1) {
       const std::size_t i = run.size() - 1;
@@ -190,8 +190,8 @@ std::string CellStore::exchange(std::int32_t col, std::int32_t row, std::string&
       return old;
     }
   }
-  const auto it = chunks_.upper_bound(k);
-  if (it == chunks_.begin() || k - std::prev(it)->first >= std::prev(it)->second.size()) {
+  const auto it = runs_.upper_bound(k);
+  if (it == runs_.begin() || k - std::prev(it)->first >= std::prev(it)->second.size()) {
     changed = assign(col, row, std::move(text));
     return {};
   }
@@ -207,32 +207,32 @@ std::string CellStore::exchange(std::int32_t col, std::int32_t row, std::string&
 }
 
 bool CellStore::insert(std::uint64_t k, std::string&& text) {
-  if (chunks_.empty()) {
-    chunks_.emplace(k, Run(std::move(text)));
+  if (runs_.empty()) {
+    runs_.emplace(k, Run(std::move(text)));
     return true;
   }
   const auto fits = [](std::size_t size, std::uint64_t gap) {
-    return gap <= MaxGap && size + gap + 1 <= MaxChunk;
+    return gap <= MaxGap && size + gap + 1 <= MaxRun;
   };
   // Past the last cell, as when a paste fills an empty table: no search.
-  const auto lastChunk = std::prev(chunks_.end());
-  Run& lastRun = lastChunk->second;
-  const std::uint64_t lastKey = lastChunk->first + (lastRun.size() - 1);
+  const auto lastAt = std::prev(runs_.end());
+  Run& lastRun = lastAt->second;
+  const std::uint64_t lastKey = lastAt->first + (lastRun.size() - 1);
   if (k > lastKey) {
     const std::uint64_t gap = k - lastKey - 1;
     if (fits(lastRun.size(), gap)) {
       lastRun.append(static_cast<std::size_t>(gap), std::move(text));
     } else {
-      // A paste's row has ended (or filled a chunk): the next one starts a run of its own.
+      // A paste's row has ended (or filled a run): the next one starts a run of its own.
       lastRun.shrink();
-      chunks_.emplace_hint(chunks_.end(), k, Run(std::move(text)));
+      runs_.emplace_hint(runs_.end(), k, Run(std::move(text)));
     }
     return true;
   }
 
-  const auto next = chunks_.upper_bound(k);
-  const auto prev = next == chunks_.begin() ? chunks_.end() : std::prev(next);
-  if (prev != chunks_.end() && k - prev->first < prev->second.size()) {
+  const auto next = runs_.upper_bound(k);
+  const auto prev = next == runs_.begin() ? runs_.end() : std::prev(next);
+  if (prev != runs_.end() && k - prev->first < prev->second.size()) {
     Run& run = prev->second;
     const auto i = static_cast<std::size_t>(k - prev->first);
     if (run.view(i) == text) {
@@ -242,31 +242,31 @@ bool CellStore::insert(std::uint64_t k, std::string&& text) {
     return true;
   }
   // A new cell outside every run: it extends the run that ends shortly before it or the one
-  // that starts shortly after it, and joins the two when they fit one chunk.
+  // that starts shortly after it, and joins the two when they fit one run.
   constexpr std::uint64_t Far = ~std::uint64_t{0};
-  const std::size_t prevSize = prev != chunks_.end() ? prev->second.size() : 0;
-  const std::size_t nextSize = next != chunks_.end() ? next->second.size() : 0;
-  const std::uint64_t prevGap = prev != chunks_.end() ? k - prev->first - prevSize : Far;
-  const std::uint64_t nextGap = next != chunks_.end() ? next->first - k - 1 : Far;
+  const std::size_t prevSize = prev != runs_.end() ? prev->second.size() : 0;
+  const std::size_t nextSize = next != runs_.end() ? next->second.size() : 0;
+  const std::uint64_t prevGap = prev != runs_.end() ? k - prev->first - prevSize : Far;
+  const std::uint64_t nextGap = next != runs_.end() ? next->first - k - 1 : Far;
   const bool joinsPrev = fits(prevSize, prevGap);
-  if (joinsPrev && nextGap <= MaxGap && prevSize + prevGap + 1 + nextGap + nextSize <= MaxChunk) {
+  if (joinsPrev && nextGap <= MaxGap && prevSize + prevGap + 1 + nextGap + nextSize <= MaxRun) {
     prev->second.append(static_cast<std::size_t>(prevGap), std::move(text));
     prev->second.append(static_cast<std::size_t>(nextGap), std::move(next->second));
-    chunks_.erase(next);
+    runs_.erase(next);
   } else if (joinsPrev) {
     prev->second.append(static_cast<std::size_t>(prevGap), std::move(text));
   } else if (fits(nextSize, nextGap)) {
     next->second.prepend(std::move(text), static_cast<std::size_t>(nextGap));
     rekey(next, k);
   } else {
-    chunks_.emplace_hint(next, k, Run(std::move(text)));
+    runs_.emplace_hint(next, k, Run(std::move(text)));
   }
   return true;
 }
 
 bool CellStore::erase(std::uint64_t k) {
-  const auto next = chunks_.upper_bound(k);
-  if (next == chunks_.begin()) {
+  const auto next = runs_.upper_bound(k);
+  if (next == runs_.begin()) {
     return false;
   }
   const auto it = std::prev(next);
@@ -278,10 +278,10 @@ bool CellStore::erase(std::uint64_t k) {
   return true;
 }
 
-void CellStore::eraseAt(Chunks::iterator it, std::size_t i) {
+void CellStore::eraseAt(Runs::iterator it, std::size_t i) {
   Run& run = it->second;
   if (run.size() == 1) {
-    chunks_.erase(it);
+    runs_.erase(it);
     return;
   }
   if (i == 0) {
@@ -312,7 +312,7 @@ void CellStore::eraseAt(Chunks::iterator it, std::size_t i) {
     if (b - a + 1 > MaxGap) {
       Run upper = run.splitOff(b + 1);
       run.truncate(a);
-      chunks_.emplace_hint(std::next(it), it->first + b + 1, std::move(upper));
+      runs_.emplace_hint(std::next(it), it->first + b + 1, std::move(upper));
     }
   }
 }

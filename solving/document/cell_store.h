@@ -8,18 +8,18 @@
 //   s.assign(3, 2, "")    -> true      s.find(3, 2) -> ""   (the cell is gone)
 //
 // The store is built for a pasted system of a few thousand squared numbers and for any address
-// at once. The addresses are ordered by [row, column], and the cells lie in chunks: runs of
+// at once. The addresses are ordered by [row, column], and the cells lie in runs of
 // consecutive addresses, at most 512 cells each, each a plain array of 12-byte texts found
 // through a tree keyed by its first address, so that a cell needs no address of its own. A text
 // holds up to 11 bytes inline (the short numbers users type, a result such as "-0,01832461")
-// and points to the heap beyond. A chunk bridges up to 8 empty cells between two texts and
+// and points to the heap beyond. A run bridges up to 8 empty cells between two texts and
 // splits where more lie; it never starts or ends with an empty cell, and writing an empty text
 // removes the cell. Cells written in order past every stored one (a paste into an empty table:
-// rows top to bottom, each left to right) are appended without a search and fill whole chunks,
-// about 12.2 bytes a short text all in. A new cell extends the chunk next to it or joins two,
-// and a write moves at most one chunk, so cells written in random order cost about 14.5 bytes;
+// rows top to bottom, each left to right) are appended without a search and fill whole runs,
+// about 12.2 bytes a short text all in. A new cell extends the run next to it or joins two,
+// and a write moves at most one run, so cells written in random order cost about 14.5 bytes;
 // rows with every other cell written about 24 a text, every third 36, and a text with none
-// within 8 cells of it a chunk of its own, about 112. Why not one array per row: a row can hold
+// within 8 cells of it a run of its own, about 112. Why not one array per row: a row can hold
 // 2^31 cells, and a paste left of cells already in the row, or clearing it from the left, would
 // move the rest of the row once per cell. Why not a hash map of cells: a row's cells would not
 // lie side by side, and reading rows is what the solve command does: one tree search per row,
@@ -40,13 +40,13 @@ namespace gauss {
 
 // A cell's text in 12 bytes: up to 11 bytes inline with the length in the last byte, a longer
 // text as a pointer to its own string (moved in, so a 50 MB text is not copied). A plain value,
-// so that a chunk moves its cells as bytes: copying it copies the pointer, and the chunk that
+// so that a run moves its cells as bytes: copying it copies the pointer, and the run that
 // holds it owns the string (CellStore::Run).
-class CellText {
+class PackedText {
  public:
-  static CellText make(std::string&& text);
+  static PackedText make(std::string&& text);
   // The same text with a string of its own.
-  CellText copy() const;
+  PackedText copy() const;
   // The text, a long one moved out without a copy: the cell is written or released next.
   std::string take();
   // Frees a long text; the value is not used again.
@@ -73,7 +73,7 @@ class CellText {
   static_assert(sizeof(std::string*) <= Tag);
   char bytes_[Tag + 1];
 };
-static_assert(sizeof(CellText) == 12 && std::is_trivially_copyable_v<CellText>);
+static_assert(sizeof(PackedText) == 12 && std::is_trivially_copyable_v<PackedText>);
 
 class CellStore {
  public:
@@ -100,18 +100,18 @@ class CellStore {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(k) ^ 0x80000000U);
   }
 
-  static constexpr std::size_t MaxChunk = 512;
-  // Empty cells a chunk may hold between two texts: up to 8 of them cost no more than a chunk
+  static constexpr std::size_t MaxRun = 512;
+  // Empty cells a run may hold between two texts: up to 8 of them cost no more than a run
   // of its own would (a tree node and an array, about 110 bytes).
   static constexpr std::size_t MaxGap = 8;
 
-  // The texts of cells at consecutive keys, at most MaxChunk of them, the first and the last
+  // The texts of cells at consecutive keys, at most MaxRun of them, the first and the last
   // not empty, and no more than MaxGap empty ones in a row between; it owns the long texts its
   // cells point to. Inserting or erasing moves the cells behind as bytes.
   class Run {
    public:
     Run() = default;
-    explicit Run(std::string&& text) { texts_.push_back(CellText::make(std::move(text))); }
+    explicit Run(std::string&& text) { texts_.push_back(PackedText::make(std::move(text))); }
     Run(const Run& other);
     Run(Run&& other) noexcept : texts_(std::move(other.texts_)) {}
     Run& operator=(const Run& other);
@@ -142,23 +142,23 @@ class CellStore {
     void release(std::size_t from, std::size_t to) noexcept;
     void makeRoom(std::size_t extra);
     void shrinkIfSparse();
-    std::vector<CellText> texts_;
+    std::vector<PackedText> texts_;
   };
-  using Chunks = std::map<std::uint64_t, Run>;
+  using Runs = std::map<std::uint64_t, Run>;
 
-  // The chunk that starts at k or closest below it; the first chunk when every chunk starts
+  // The run that starts at k or closest below it; the first run when every run starts
   // above k, end() only when the store is empty.
-  Chunks::const_iterator chunkFor(std::uint64_t k) const;
+  Runs::const_iterator runFor(std::uint64_t k) const;
   bool insert(std::uint64_t k, std::string&& text);
   bool erase(std::uint64_t k);
-  // Empties cell i of the chunk at `it`, which holds a text.
-  void eraseAt(Chunks::iterator it, std::size_t i);
-  // The chunk at `it` starts at `k` from now on; no other chunk lies between the two keys.
-  void rekey(Chunks::iterator it, std::uint64_t k);
+  // Empties cell i of the run at `it`, which holds a text.
+  void eraseAt(Runs::iterator it, std::size_t i);
+  // The run at `it` starts at `k` from now on; no other run lies between the two keys.
+  void rekey(Runs::iterator it, std::uint64_t k);
 
   // Each run keyed by its first cell's key; runs do not overlap, and two may lie closer than
-  // MaxGap empty cells apart (a new cell joins them only when they fit one chunk).
-  Chunks chunks_;
+  // MaxGap empty cells apart (a new cell joins them only when they fit one run).
+  Runs runs_;
 };
 
 template <class F>
@@ -166,9 +166,9 @@ void CellStore::forEachInRow(std::int32_t row, std::int32_t col0, std::int32_t c
   std::int64_t next = col0;
   const std::uint64_t first = key(col0, row);
   const std::uint64_t last = key(col1, row);
-  for (auto chunk = chunkFor(first); chunk != chunks_.end() && chunk->first <= last; ++chunk) {
-    const Run& run = chunk->second;
-    const std::uint64_t start = chunk->first;
+  for (auto at = runFor(first); at != runs_.end() && at->first <= last; ++at) {
+    const Run& run = at->second;
+    const std::uint64_t start = at->first;
     // The run's cells with keys first..last (an empty one as a cell never written); a run that
     // starts below first, or ends below it, gives fewer or none.
     std::size_t i =

@@ -160,14 +160,14 @@ FileReader::~FileReader() {
   }
 }
 
-bool FileReader::step(std::size_t maxBytes) {
+bool FileReader::advance(std::size_t maxBytes) {
   if (fd_ < 0) {
     return true;
   }
   std::size_t budget = std::max<std::size_t>(maxBytes, 1);
-  char chunk[1 << 16];
+  char buffer[1 << 16];
   while (budget > 0) {
-    const ssize_t n = calls_.read(fd_, chunk, std::min(sizeof chunk, budget));
+    const ssize_t n = calls_.read(fd_, buffer, std::min(sizeof buffer, budget));
     if (n < 0) {
       if (errno == EINTR) {
         continue;
@@ -186,7 +186,7 @@ bool FileReader::step(std::size_t maxBytes) {
                             inMegabytes(bytes_.size() + got) +
                             " zu groß für den freien Speicher (" + inMegabytes(limit_) + ")");
     }
-    bytes_.append(chunk, got);
+    bytes_.append(buffer, got);
     budget -= got;
     done_.store(bytes_.size(), std::memory_order_relaxed);
   }
@@ -203,7 +203,7 @@ int FileReader::perMille() const {
 
 std::string readFile(const std::string& path, const FileCalls& calls) {
   FileReader reader(path, calls);
-  while (!reader.step(std::size_t{1} << 20)) {
+  while (!reader.advance(std::size_t{1} << 20)) {
   }
   return reader.take();
 }

@@ -45,13 +45,13 @@ struct FileCalls {
 // would wait for a writer in open() and a device (/dev/zero) never ends.
 //
 //   FileReader reader("/home/anna/system.csv");     // "1;2,5;4\n3;1;11\n"
-//   while (!reader.step(1 << 20)) { /* show reader.perMille() */ }
+//   while (!reader.advance(1 << 20)) { /* show reader.perMille() */ }
 //   reader.take() -> "1;2,5;4\n3;1;11\n"
 //   FileReader("/dev/zero") -> throws SystemFileError("Die Datei „/dev/zero“ lässt sich nicht
 //                              lesen: das ist ein Gerät, keine Datei")
 //
-// step() and perMille() may be called from another thread than the one that made the reader,
-// one thread at a time; perMille() from any thread while step() runs.
+// advance() and perMille() may be called from another thread than the one that made the reader,
+// one thread at a time; perMille() from any thread while advance() runs.
 class FileReader {
  public:
   // `limit` replaces the memory available (for tests).
@@ -64,7 +64,7 @@ class FileReader {
   // Reads up to `maxBytes` more; true once the end of the file is reached. SystemFileError
   // "… lässt sich nicht lesen: …" on a fault, and "… zu groß für den freien Speicher" when the
   // bytes pass the limit.
-  bool step(std::size_t maxBytes);
+  bool advance(std::size_t maxBytes);
   // The part read, 0..1000, by the size the file had when it was opened.
   int perMille() const;
   std::string take() { return std::move(bytes_); }

@@ -1,13 +1,13 @@
 // The one gate in front of the program's state while a long command runs. A long solve's
 // workers read FeldA, FeldB and N (and the arrays) beside the window's event loop; a long paste
-// writes a table step by step between two turns of it. Whatever arrives meanwhile (input to any
-// window, a menu entry, a shortcut, a timer, an action or text edit of assistive technology, a
+// writes a table a little at a time between two turns of it. Whatever arrives meanwhile (input to
+// any window, a menu entry, a shortcut, a timer, an action or text edit of assistive technology, a
 // drop, a file) must neither run a handler nor change a table, N or the selector's text.
 //
 // A long command takes a lease for as long as it runs:
 // - a reading lease (the solve job, from beginSolve until its outcome is handed over): nothing
 //   at all may change the tables, N or the selector;
-// - a writing lease (the window's long operation): only the command's own steps, each inside a
+// - a writing lease (the window's long operation): only the command's own turns, each inside a
 //   WorkScope, may change them.
 // Two checks use it. dispatch() (window/base/error_display.h) runs no handler while a lease is out,
 // so nothing half-runs; every mutator of TextTable and DimensionSelector, and SpinEditNChange,
@@ -22,7 +22,7 @@
 //   StateLease::writesAllowed() -> true
 //
 //   StateLease lease(StateLease::Writing);    // a long paste
-//   { StateLease::WorkScope step;  table.setCell(3, 2, "1,5"); }   // written: its own step
+//   { StateLease::WorkScope turn;  table.setCell(3, 2, "1,5"); }   // written: its own turn
 //   table.setCell(3, 2, "2");                                        // refused
 //
 // Leases live on the window's thread and are taken and given back there; the counts are
@@ -48,7 +48,7 @@ class StateLease {
   // Gives the lease back before the end of its scope (the solve job, once its work is done).
   void release();
 
-  // A step of the command that holds a writing lease: its writes pass while it runs.
+  // A turn of the command that holds a writing lease: its writes pass while it runs.
   class WorkScope {
    public:
     WorkScope();
@@ -58,10 +58,10 @@ class StateLease {
   };
 
   // Whether a table, N or the selector may change now: no reading lease is out, and either no
-  // writing lease either, or the holder's own step is running.
+  // writing lease either, or the holder's own turn is running.
   static bool writesAllowed();
   // Whether a long command holds the state now, so that no handler may run: a lease is out and
-  // the holder's own step is not what is running.
+  // the holder's own turn is not what is running.
   static bool heldByCommand();
 
  private:

@@ -22,9 +22,9 @@ using namespace std::literals;
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 // What a cell of a loaded system costs the tables beside its text: its 12-byte text in the
-// store's chunks (solving/document/cell_store.h), about 12.2 bytes in a coefficient row and about
-// 112 for a right-hand side's cell alone in its row; r (r + 1) cells at this cost hold both from
-// three equations on.
+// store's runs (solving/document/cell_store.h), about 12.2 bytes in a coefficient row and about 112
+// for a right-hand side's cell alone in its row; r (r + 1) cells at this cost hold both from three
+// equations on.
 constexpr std::uint64_t CellCost = 40;
 
 // Bytes validated or decoded per call of check(): some milliseconds.
@@ -680,7 +680,7 @@ void SystemWriter::appendText(std::string_view text, bool first) {
   quotedYet_ = quotedYet_ || quote;
 }
 
-bool SystemWriter::step(std::int64_t maxRows) {
+bool SystemWriter::advance(std::int64_t maxRows) {
   for (std::int64_t k = std::max<std::int64_t>(maxRows, 1); k > 0 && rowsDone_ < n_; --k) {
     const std::int32_t row = ++rowsDone_;
     a_.forEachInRow(row, 1, n_, [&](std::int32_t col, std::string_view text) {

@@ -190,7 +190,7 @@ class SystemLoader {
 // The text of a system file for N equations, built in steps of rows.
 //
 //   SystemWriter writer(FeldA, FeldB, 2, FileType::Csv);
-//   while (!writer.step(100)) {}
+//   while (!writer.advance(100)) {}
 //   writer.text() -> "1,\"2,5\",4\n3,1,11\n"
 //
 // Rows end in LF, as spreadsheets on this desktop write CSV. The texts are written as they are,
@@ -199,7 +199,7 @@ class SystemWriter {
  public:
   // SystemFileError for N below 1 (no system) or a file that would not fit in memory.
   SystemWriter(const TextTable& a, const TextTable& b, std::int32_t n, FileType type);
-  bool step(std::int64_t maxRows);
+  bool advance(std::int64_t maxRows);
   int perMille() const;
   const std::string& text() const { return text_; }
   std::string takeText() { return std::move(text_); }

@@ -98,8 +98,8 @@ TableHistory::~TableHistory() {
   listen(false);
 }
 
-void TableHistory::setLimits(std::size_t maxSteps, std::uint64_t maxBytes) {
-  maxSteps_ = maxSteps;
+void TableHistory::setLimits(std::size_t maxEntries, std::uint64_t maxBytes) {
+  maxEntries_ = maxEntries;
   maxBytes_ = maxBytes;
 }
 
@@ -117,7 +117,7 @@ void TableHistory::listen(bool on) {
 
 void TableHistory::begin(std::string name, HistoryPlace place) {
   commit();
-  open_ = Step{std::move(name), place, {}, {}, 0, selector_.text(), {}};
+  open_ = Entry{std::move(name), place, {}, {}, 0, selector_.text(), {}};
   openTooLarge_ = false;
   listen(true);
 }
@@ -153,50 +153,50 @@ void TableHistory::commit() {
     return;
   }
   listen(false);
-  Step step = std::move(*open_);
+  Entry entry = std::move(*open_);
   open_.reset();
   if (openTooLarge_) {
     clear();
     return;
   }
-  step.selectorAfter = selector_.text();
-  bool changed = step.selectorBefore != step.selectorAfter;
-  if (!step.log.empty()) {
+  entry.selectorAfter = selector_.text();
+  bool changed = entry.selectorBefore != entry.selectorAfter;
+  if (!entry.log.empty()) {
     // An editor session that ended with the text it began with changed nothing.
-    const Trailer last = lastTrailer(step.log);
-    const bool single = step.log.size() == last.size();
+    const Trailer last = lastTrailer(entry.log);
+    const bool single = entry.log.size() == last.size();
     std::string label;
     const TextTable& table = last.table() == 0 ? a_ : b_;
     const std::string_view before = last.aside()
-                                        ? std::string_view(step.aside.back())
-                                        : std::string_view(step.log).substr(0, last.length());
+                                        ? std::string_view(entry.aside.back())
+                                        : std::string_view(entry.log).substr(0, last.length());
     changed = changed || !single || textOf(table, last.col, last.row, label) != before;
   }
   if (!changed) {
     return;
   }
   redo_.clear();
-  undo_.push_back(std::move(step));
+  undo_.push_back(std::move(entry));
   trim();
 }
 
 std::uint64_t TableHistory::bytes() const {
   std::uint64_t total = 0;
-  for (const Step& s : undo_) {
+  for (const Entry& s : undo_) {
     total += s.bytes();
   }
-  for (const Step& s : redo_) {
+  for (const Entry& s : redo_) {
     total += s.bytes();
   }
   return total;
 }
 
 void TableHistory::trim() {
-  while (undo_.size() + redo_.size() > maxSteps_ || bytes() > maxBytes_) {
+  while (undo_.size() + redo_.size() > maxEntries_ || bytes() > maxBytes_) {
     if (!undo_.empty()) {
       undo_.pop_front();
     } else if (!redo_.empty()) {
-      // The redo list's far end, the step done last of all.
+      // The redo list's far end, the entry done last of all.
       redo_.pop_front();
     } else {
       break;
@@ -231,32 +231,32 @@ std::optional<TableHistory::Replay> TableHistory::redo() {
   return replay(redo_, false);
 }
 
-std::optional<TableHistory::Replay> TableHistory::replay(std::deque<Step>& from, bool undoing) {
+std::optional<TableHistory::Replay> TableHistory::replay(std::deque<Entry>& from, bool undoing) {
   commit();
   // While a long command holds the tables, no write would pass (solving/document/state_lease.h).
   if (from.empty() || replaying_ || !StateLease::writesAllowed()) {
     return std::nullopt;
   }
-  Step step = std::move(from.back());
+  Entry entry = std::move(from.back());
   from.pop_back();
-  return Replay(*this, std::move(step), undoing);
+  return Replay(*this, std::move(entry), undoing);
 }
 
-void TableHistory::finished(Step&& step, bool undoing) {
-  (undoing ? redo_ : undo_).push_back(std::move(step));
+void TableHistory::finished(Entry&& entry, bool undoing) {
+  (undoing ? redo_ : undo_).push_back(std::move(entry));
   trim();
 }
 
-TableHistory::Replay::Replay(TableHistory& history, Step&& step, bool undoing)
-    : history_(&history), step_(std::move(step)), undoing_(undoing) {
+TableHistory::Replay::Replay(TableHistory& history, Entry&& entry, bool undoing)
+    : history_(&history), entry_(std::move(entry)), undoing_(undoing) {
   history_->replaying_ = true;
-  cellCount_ = countRecords(step_.log);
-  swapped_.reserve(step_.log.size());
+  cellCount_ = countRecords(entry_.log);
+  swapped_.reserve(entry_.log.size());
 }
 
 TableHistory::Replay::Replay(Replay&& other) noexcept
     : history_(std::exchange(other.history_, nullptr)),
-      step_(std::move(other.step_)),
+      entry_(std::move(other.entry_)),
       swapped_(std::move(other.swapped_)),
       swappedAside_(std::move(other.swappedAside_)),
       undoing_(other.undoing_),
@@ -274,7 +274,7 @@ TableHistory::Replay::~Replay() {
   }
 }
 
-bool TableHistory::Replay::step(std::int64_t maxCells) {
+bool TableHistory::Replay::advance(std::int64_t maxCells) {
   if (done_) {
     return true;
   }
@@ -282,14 +282,14 @@ bool TableHistory::Replay::step(std::int64_t maxCells) {
   // One notification per table and call: the views repaint once for all its cells.
   const TextTable::Batch batchA(*tables[0]);
   const TextTable::Batch batchB(*tables[1]);
-  std::string& log = step_.log;
+  std::string& log = entry_.log;
   for (std::int64_t n = std::max<std::int64_t>(maxCells, 1); n > 0 && !log.empty(); --n) {
     const Trailer t = lastTrailer(log);
     const std::size_t recordAt = log.size() - t.size();
     std::string text;
     if (t.aside()) {
-      text = std::move(step_.aside.back());
-      step_.aside.pop_back();
+      text = std::move(entry_.aside.back());
+      entry_.aside.pop_back();
     } else {
       text = log.substr(recordAt, t.length());
     }
@@ -307,25 +307,25 @@ bool TableHistory::Replay::step(std::int64_t maxCells) {
   // writes them in the order of the first run.
   std::string().swap(log);
   log.swap(swapped_);
-  step_.aside.swap(swappedAside_);
-  step_.asideBytes = totalSize(step_.aside);
+  entry_.aside.swap(swappedAside_);
+  entry_.asideBytes = totalSize(entry_.aside);
   done_ = true;
   history_->replaying_ = false;
   TableHistory& history = *std::exchange(history_, nullptr);
-  const std::string selectorText = undoing_ ? step_.selectorBefore : step_.selectorAfter;
-  const HistoryPlace place = step_.place;
-  const std::string name = step_.name;
-  history.finished(std::move(step_), undoing_);
-  step_.name = name;
-  step_.place = place;
+  const std::string selectorText = undoing_ ? entry_.selectorBefore : entry_.selectorAfter;
+  const HistoryPlace place = entry_.place;
+  const std::string name = entry_.name;
+  history.finished(std::move(entry_), undoing_);
+  entry_.name = name;
+  entry_.place = place;
   // Last, since it may raise the dimension routine's error: the cells are back already and the
-  // step is on the other list.
+  // entry is on the other list.
   history.selector_.setText(selectorText);
   return true;
 }
 
 void TableHistory::Replay::run() {
-  while (!step(INT64_MAX)) {
+  while (!advance(INT64_MAX)) {
   }
 }
 

@@ -167,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       paster.cellCount() != cells) {
     fail("row or cell count", text);
   }
-  for (std::int64_t steps = 0; !paster.step(stepSize); ++steps) {
+  for (std::int64_t steps = 0; !paster.advance(stepSize); ++steps) {
     if (steps > cells) {
       fail("paste does not end", text);
     }

@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::int32_t n = gauss::DimensionSelector::readInteger(first.selector.text()).value();
   gauss::SystemWriter writer(first.a, first.b, n, type);
-  while (!writer.step(step)) {
+  while (!writer.advance(step)) {
   }
   Tables second;
   if (!load(second, writer.text(), separator, step)) {

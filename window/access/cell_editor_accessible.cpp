@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "window/access/accessible_text.h"
-#include "window/base/long_operation.h"
+#include "window/base/error_display.h"
 #include "window/controls/cell_editor.h"
 #include "window/controls/cell_editor_text.h"
 #include "window/controls/cell_text.h"
@@ -93,22 +93,16 @@ class CellEditorAccessible : public QAccessibleWidget,
   int offsetAtPoint(const QPoint&) const override { return cursorPosition(); }
   void scrollToSubstring(int start, int) override { setCursorPosition(start); }
 
-  // An edit writes the cell at once; while a long command reads the table on other threads,
-  // assistive technology may not write it any more than the keyboard may.
+  // An edit writes the cell at once, so it is a handler like a keystroke's: dispatch() refuses
+  // it while a long command holds the table, and shows what it throws.
   void deleteText(int start, int end) override {
-    if (!inputHeldBack(editor())) {
-      editor()->replace(bytes(start), bytes(end), {});
-    }
+    dispatch([&] { editor()->replace(bytes(start), bytes(end), {}); });
   }
   void insertText(int offset, const QString& text) override {
-    if (!inputHeldBack(editor())) {
-      editor()->replace(bytes(offset), bytes(offset), text.toStdString());
-    }
+    dispatch([&] { editor()->replace(bytes(offset), bytes(offset), text.toStdString()); });
   }
   void replaceText(int start, int end, const QString& text) override {
-    if (!inputHeldBack(editor())) {
-      editor()->replace(bytes(start), bytes(end), text.toStdString());
-    }
+    dispatch([&] { editor()->replace(bytes(start), bytes(end), text.toStdString()); });
   }
 
  private:

@@ -177,10 +177,10 @@ class ProgressDialog : public QDialog {
 class LongOperation : public QObject {
  public:
   LongOperation(QWidget* mainWindow, const LongOperationOptions& options,
-                const std::function<bool(int&)>& step, int stepIntervalMs)
-      : mainWindow_(mainWindow), options_(options), step_(step) {
-    stepTimer_.setInterval(std::max(0, stepIntervalMs));
-    connect(&stepTimer_, &QTimer::timeout, this, [this] { callStep(); });
+                const std::function<bool(int&)>& turn, int turnIntervalMs)
+      : mainWindow_(mainWindow), options_(options), turn_(turn) {
+    turnTimer_.setInterval(std::max(0, turnIntervalMs));
+    connect(&turnTimer_, &QTimer::timeout, this, [this] { callTurn(); });
     dialogTimer_.setSingleShot(true);
     // A coarse timer may fire up to 5 % early.
     dialogTimer_.setTimerType(Qt::PreciseTimer);
@@ -194,13 +194,13 @@ class LongOperation : public QObject {
     qApp->installEventFilter(this);
     // A hint that was showing would otherwise stay for its whole duration.
     QToolTip::hideText();
-    stepTimer_.start();
+    turnTimer_.start();
     dialogTimer_.start();
     QApplication::setOverrideCursor(Qt::BusyCursor);
     runModalLoop([this] {
       loop_.exec();
       QApplication::restoreOverrideCursor();
-      stepTimer_.stop();
+      turnTimer_.stop();
       dialogTimer_.stop();
       qApp->removeEventFilter(this);
       delete dialog_.data();
@@ -318,7 +318,7 @@ class LongOperation : public QObject {
     }
   }
 
-  void callStep() {
+  void callTurn() {
     if (end_) {
       return;
     }
@@ -327,7 +327,7 @@ class LongOperation : public QObject {
       int progress = progress_;
       // The work's own writes pass the lease it holds.
       const StateLease::WorkScope work;
-      const bool done = step_(progress);
+      const bool done = turn_(progress);
       progress_ = progress;
       if (dialog_) {
         dialog_->setProgress(progress_);
@@ -360,15 +360,15 @@ class LongOperation : public QObject {
     if (!end_) {
       end_ = how;
     }
-    stepTimer_.stop();
+    turnTimer_.stop();
     loop_.exit();
   }
 
   QPointer<QWidget> mainWindow_;
   const LongOperationOptions& options_;
-  const std::function<bool(int&)>& step_;
+  const std::function<bool(int&)>& turn_;
   QEventLoop loop_;
-  QTimer stepTimer_;
+  QTimer turnTimer_;
   QTimer dialogTimer_;
   // Owned here, parented to the main window so that it is transient for it; the main window
   // deletes it when it goes first.
@@ -378,13 +378,7 @@ class LongOperation : public QObject {
   std::exception_ptr error_;
 };
 
-// The main windows whose input a long operation holds back now; nested operations count twice.
-QList<const QWidget*>& heldWindows() {
-  static QList<const QWidget*> windows;
-  return windows;
-}
-
-// What waits for the end of the long operations on a window.
+// What waits for the end of the long commands: the window it belongs to and what to run then.
 struct Waiting {
   QPointer<QWidget> window;
   std::function<void()> then;
@@ -394,18 +388,15 @@ QList<Waiting>& waiting() {
   return list;
 }
 
-// From the event loop, not inside the ending operation's frames: each may start work of its own.
-void runWaiting(const QWidget* window) {
-  for (qsizetype i = 0; i < waiting().size();) {
-    if (waiting()[i].window == window || !waiting()[i].window) {
-      Waiting w = waiting().takeAt(i);
-      if (w.window) {
-        QTimer::singleShot(0, w.window, [window = w.window, then = std::move(w.then)] {
-          whenNoLongOperation(window, then);
-        });
-      }
-    } else {
-      ++i;
+// From the event loop, not inside the ending operation's frames: each may start work of its own,
+// and a long command that still holds the state then (a solve handing its outcome over) sends
+// it back to wait for the next end.
+void runWaiting() {
+  const QList<Waiting> list = std::exchange(waiting(), {});
+  for (const Waiting& w : list) {
+    if (w.window) {
+      QTimer::singleShot(0, w.window,
+                         [window = w.window, then = w.then] { whenNoLongOperation(window, then); });
     }
   }
 }
@@ -413,19 +404,13 @@ void runWaiting(const QWidget* window) {
 }  // namespace
 
 LongOperationEnd runLongOperation(QWidget* mainWindow, const LongOperationOptions& options,
-                                  const std::function<bool(int& progressValue)>& step,
-                                  int stepIntervalMs) {
-  // Nothing but the work's own steps may change the tables, N or the selector, and no handler
+                                  const std::function<bool(int& progressValue)>& turn,
+                                  int turnIntervalMs) {
+  // Nothing but the work's own turns may change the tables, N or the selector, and no handler
   // runs, until it ends.
+  const auto afterwards = qScopeGuard([] { runWaiting(); });
   const StateLease lease(StateLease::Writing);
-  LongOperation operation(mainWindow, options, step, stepIntervalMs);
-  heldWindows().append(mainWindow);
-  const auto release = qScopeGuard([mainWindow] {
-    heldWindows().removeOne(mainWindow);
-    if (!heldWindows().contains(mainWindow)) {
-      runWaiting(mainWindow);
-    }
-  });
+  LongOperation operation(mainWindow, options, turn, turnIntervalMs);
   return operation.run();
 }
 
@@ -458,7 +443,7 @@ LongOperationEnd runBesideEventLoop(QWidget* mainWindow, const LongOperationOpti
 LongOperationEnd runInTimeSlices(QWidget* mainWindow, const QString& caption, const QString& label,
                                  const std::function<bool()>& advance,
                                  const std::function<int()>& perMille) {
-  // Short enough for the window to stay alive between two steps.
+  // Short enough for the window to stay alive between two turns.
   constexpr qint64 SliceMs = 10;
   constexpr int PerMille = 1000;
   return runLongOperation(
@@ -477,12 +462,8 @@ LongOperationEnd runInTimeSlices(QWidget* mainWindow, const QString& caption, co
       0);
 }
 
-bool inputHeldBack(const QWidget* widget) {
-  return widget != nullptr && heldWindows().contains(widget->window());
-}
-
 void whenNoLongOperation(QWidget* widget, std::function<void()> then) {
-  if (!inputHeldBack(widget)) {
+  if (!StateLease::heldByCommand()) {
     then();
     return;
   }

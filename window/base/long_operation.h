@@ -1,15 +1,15 @@
-// Long work on the window's own thread without freezing it: the work is cut into short steps
+// Long work on the window's own thread without freezing it: the work is cut into short turns
 // that a nested event loop calls one after the other, so the window repaints, the session can
-// end the program and the user can cancel between two steps.
+// end the program and the user can cancel between two turns.
 //
 //   int done = 0;
 //   runLongOperation(&window, {.label = "Zellen werden eingefügt …", .caption = "Zellen einfügen",
 //                              .cancellable = false, .progressMaximum = 2000},
 //                    [&](int& progress) { progress = ++done; return done == 2000; }, 0)
-//     -> LongOperationEnd::Finished after 2000 steps
+//     -> LongOperationEnd::Finished after 2000 turns
 //
 // While it runs, it holds a writing lease on the state (solving/document/state_lease.h): only its
-// own steps change the tables, N or the selector, and dispatch() runs no handler. No window of the
+// own turns change the tables, N or the selector, and dispatch() runs no handler. No window of the
 // program takes user input but its progress dialog and a popup menu already open (which can
 // still be closed; its entries are refused by dispatch()): mouse, keys, wheel, shortcuts,
 // context menus and tooltips are held back by an application-wide event filter. The
@@ -48,28 +48,28 @@ enum class LongOperationEnd { Finished, Cancelled, ApplicationQuit };
 // How long the work runs before the progress dialog appears: a short operation shows none.
 constexpr int LongOperationDialogDelayMs = 500;
 
-// Runs a nested event loop that calls `step(progressValue)` again and again (every
-// `stepIntervalMs`, 0 = as fast as the loop allows) until it returns true (Finished), the user
+// Runs a nested event loop that calls `turn(progressValue)` again and again (every
+// `turnIntervalMs`, 0 = as fast as the loop allows) until it returns true (Finished), the user
 // cancels (Cancelled), or the main window is closed / the application is told to quit
-// (ApplicationQuit). After an end other than Finished, `step` is not called again. Each step
-// call must return within about 20 ms: the window only lives between two steps.
+// (ApplicationQuit). After an end other than Finished, `turn` is not called again. Each call
+// must return within about 20 ms: the window only lives between two turns.
 //
-// An exception thrown by `step` ends the loop and leaves runLongOperation once the loop and the
-// dialog are gone, so it reaches the caller's dispatch() as if `step` had been called directly.
+// An exception thrown by `turn` ends the loop and leaves runLongOperation once the loop and the
+// dialog are gone, so it reaches the caller's dispatch() as if `turn` had been called directly.
 // The loop runs in a ModalLoopScope: an error of a handler entered meanwhile (the dialog's
 // button) is shown by that handler's own dispatch.
 LongOperationEnd runLongOperation(QWidget* mainWindow, const LongOperationOptions& options,
-                                  const std::function<bool(int& progressValue)>& step,
-                                  int stepIntervalMs);
+                                  const std::function<bool(int& progressValue)>& turn,
+                                  int turnIntervalMs);
 
 // Work that each call of `advance` takes a little further (a paste, an undo, a file read into
 // the tables), run as a long operation that cannot be cancelled, since half of it is no state
-// to leave the tables in: each step of the loop calls `advance` for about 10 ms, until it
+// to leave the tables in: each turn of the loop calls `advance` for about 10 ms, until it
 // returns true. `perMille` tells the part done so far, 0..1000. `caption` and `label` are the
 // dialog's.
 //
 //   runInTimeSlices(&window, "Zellen einfügen", "Zellen werden eingefügt …",
-//                   [&] { return paster.step(1024); },
+//                   [&] { return paster.advance(1024); },
 //                   [&] { return int(paster.rowsDone() * 1000 / paster.rowCount()); });
 LongOperationEnd runInTimeSlices(QWidget* mainWindow, const QString& caption, const QString& label,
                                  const std::function<bool()>& advance,
@@ -86,23 +86,19 @@ LongOperationEnd runInTimeSlices(QWidget* mainWindow, const QString& caption, co
 // thread that the work would hold, and its hand-offs are out of sight of a thread sanitizer.
 // Throws std::system_error when the system gives no thread.
 //
-//   runBesideEventLoop(&window, options, [&] { job.compute(monitor, allWorkers()); },
-//                      [&] { monitor.cancelled = true; }, [&] { return solveProgress(monitor, n);
-//                      }, 3)  -> Finished once compute() has returned
+//   runBesideEventLoop(&window, options, [&] { job.compute(monitor); },
+//                      [&] { monitor.cancelled = true; },
+//                      [&] { return solveProgress(monitor, n); }, 3)
+//     -> Finished once compute() has returned
 LongOperationEnd runBesideEventLoop(QWidget* mainWindow, const LongOperationOptions& options,
                                     const std::function<void()>& work,
                                     const std::function<void()>& cancel,
                                     const std::function<int()>& progress, int intervalMs);
 
-// Whether a long operation holds back the input of the window that `widget` belongs to. Input
-// events never reach it then; this is for what arrives by other ways, such as the actions and
-// edits assistive technology makes through a control's accessible interface: they must not
-// start a second command, nor write a table that the work is reading.
-bool inputHeldBack(const QWidget* widget);
-
-// Runs `then` once no long operation holds back the input of `widget`'s window: at once when
-// none does, otherwise from the event loop after the last one has ended. For what the user did
-// just before a long command began (a file dropped), which must not be lost without a word.
+// Runs `then` once no long command holds the state (StateLease::heldByCommand()): at once when
+// none does, otherwise from the event loop of `widget`'s window after the last one has ended. For
+// what the user did just before a long command began (a file dropped), which must not be lost
+// without a word.
 void whenNoLongOperation(QWidget* widget, std::function<void()> then);
 
 }  // namespace gauss

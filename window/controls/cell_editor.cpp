@@ -23,9 +23,9 @@ namespace gauss {
 namespace {
 
 // A word step looks this far; a "word" longer than that (50 MB of digits) is crossed in steps.
-constexpr std::size_t WordStepBytes = 4096;
+constexpr std::size_t WordReachBytes = 4096;
 // Enough for any one character with its combining marks.
-constexpr std::size_t CharacterStepBytes = 64;
+constexpr std::size_t CharacterReachBytes = 64;
 
 int lengthOf(const QString& s) {
   return clampToInt(static_cast<std::size_t>(s.size()));
@@ -189,7 +189,7 @@ void CellEditor::del() {
   if (hasSelectedText()) {
     apply(selectionStart(), selectionEnd(), {}, false);
   } else if (cursor < model_.text().size()) {
-    apply(cursor, nextPosition(cursor, Step::Character), {}, false);
+    apply(cursor, nextPosition(cursor, Boundary::Character), {}, false);
   }
 }
 
@@ -273,34 +273,35 @@ void CellEditor::redo() {
   }
 }
 
-// --- steps and the shown window ----------------------------------------------------------
+// --- moves and the shown window ----------------------------------------------------------
 
-std::size_t CellEditor::nextPosition(std::size_t pos, Step step) const {
+std::size_t CellEditor::nextPosition(std::size_t pos, Boundary boundary) const {
   if (pos >= model_.text().size()) {
     return model_.text().size();
   }
-  const std::size_t reach = step == Step::Word ? WordStepBytes : CharacterStepBytes;
+  const std::size_t reach = boundary == Boundary::Word ? WordReachBytes : CharacterReachBytes;
   const std::size_t end = model_.charStart(pos + std::min(model_.text().size() - pos, reach));
-  const std::string_view chunk = std::string_view(model_.text()).substr(pos, end - pos);
-  const Line line(shownWhole(chunk), font(), const_cast<CellEditor*>(this));
+  const std::string_view piece = std::string_view(model_.text()).substr(pos, end - pos);
+  const Line line(shownWhole(piece), font(), const_cast<CellEditor*>(this));
   const int next = line.layout.nextCursorPosition(
-      0, step == Step::Word ? QTextLayout::SkipWords : QTextLayout::SkipCharacters);
-  const std::size_t moved = bytesOfUnits(chunk, static_cast<std::size_t>(std::max(next, 0)));
+      0, boundary == Boundary::Word ? QTextLayout::SkipWords : QTextLayout::SkipCharacters);
+  const std::size_t moved = bytesOfUnits(piece, static_cast<std::size_t>(std::max(next, 0)));
   return moved == 0 ? end : pos + moved;
 }
 
-std::size_t CellEditor::previousPosition(std::size_t pos, Step step) const {
+std::size_t CellEditor::previousPosition(std::size_t pos, Boundary boundary) const {
   if (pos == 0) {
     return 0;
   }
-  const std::size_t reach = step == Step::Word ? WordStepBytes : CharacterStepBytes;
+  const std::size_t reach = boundary == Boundary::Word ? WordReachBytes : CharacterReachBytes;
   const std::size_t begin = model_.charStart(pos - std::min(pos, reach));
-  const std::string_view chunk = std::string_view(model_.text()).substr(begin, pos - begin);
-  const QString shown = shownWhole(chunk);
+  const std::string_view piece = std::string_view(model_.text()).substr(begin, pos - begin);
+  const QString shown = shownWhole(piece);
   const Line line(shown, font(), const_cast<CellEditor*>(this));
   const int previous = line.layout.previousCursorPosition(
-      lengthOf(shown), step == Step::Word ? QTextLayout::SkipWords : QTextLayout::SkipCharacters);
-  return begin + bytesOfUnits(chunk, static_cast<std::size_t>(std::max(previous, 0)));
+      lengthOf(shown),
+      boundary == Boundary::Word ? QTextLayout::SkipWords : QTextLayout::SkipCharacters);
+  return begin + bytesOfUnits(piece, static_cast<std::size_t>(std::max(previous, 0)));
 }
 
 std::size_t CellEditor::windowEnd(std::size_t begin) const {
@@ -319,8 +320,8 @@ double CellEditor::widthBetween(std::size_t from, std::size_t to) const {
 
 std::size_t CellEditor::leftmostStartShowing(std::size_t end, double room) const {
   const std::size_t begin = model_.charStart(end - std::min(end, MaxLaidOutBytes));
-  const std::string_view chunk = std::string_view(model_.text()).substr(begin, end - begin);
-  const Line line(shownWhole(chunk), font(), const_cast<CellEditor*>(this));
+  const std::string_view piece = std::string_view(model_.text()).substr(begin, end - begin);
+  const Line line(shownWhole(piece), font(), const_cast<CellEditor*>(this));
   const QTextLine l = line.line();
   const int length = lengthOf(line.layout.text());
   const double endX = l.cursorToX(length);
@@ -328,7 +329,7 @@ std::size_t CellEditor::leftmostStartShowing(std::size_t end, double room) const
   while (i < length && endX - l.cursorToX(i) > room) {
     i = line.layout.nextCursorPosition(i);
   }
-  return begin + bytesOfUnits(chunk, static_cast<std::size_t>(i));
+  return begin + bytesOfUnits(piece, static_cast<std::size_t>(i));
 }
 
 void CellEditor::ensureCursorVisible() {
@@ -351,7 +352,7 @@ void CellEditor::ensureCursorVisible() {
 std::size_t CellEditor::positionAt(int x) const {
   if (x < 0 && scroll_ > 0) {
     // Dragged past the left edge: one character further, so the view follows.
-    return previousPosition(scroll_, Step::Character);
+    return previousPosition(scroll_, Boundary::Character);
   }
   const std::size_t end = windowEnd(scroll_);
   const std::string_view window = std::string_view(model_.text()).substr(scroll_, end - scroll_);

@@ -97,8 +97,42 @@ class CellEditor : public QWidget {
   // setText.
   void edited();
 
+ public:
+  // What a key asks of the editor's text: the keyboard scheme's keys translated once
+  // (editKeyFor), acted on in one place (actOnEditKey). None leaves the key to the grid and the
+  // window (Escape, Return, their shortcuts).
+  enum class EditKey {
+    None,
+    Redo,
+    Right,
+    Left,
+    SelectRight,
+    SelectLeft,
+    WordRight,
+    WordLeft,
+    SelectWordRight,
+    SelectWordLeft,
+    Home,
+    SelectHome,
+    End,
+    SelectEnd,
+    SelectAll,
+    Copy,
+    Cut,
+    Paste,
+    Undo,
+    Delete,
+    DeleteWordRight,
+    DeleteWordLeft,
+    Backspace,
+    Type
+  };
+  static EditKey editKeyFor(const QKeyEvent& e);
+
  private:
-  enum class Step { Character, Word };
+  enum class Boundary { Character, Word };
+
+  void actOnEditKey(EditKey key, const QString& typed);
 
   void paintEvent(QPaintEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
@@ -121,8 +155,8 @@ class CellEditor : public QWidget {
   void moveTo(std::size_t pos, bool mark);
   void selectFrom(std::size_t anchor, std::size_t cursor);
   void afterCaretMove();
-  std::size_t nextPosition(std::size_t pos, Step step) const;
-  std::size_t previousPosition(std::size_t pos, Step step) const;
+  std::size_t nextPosition(std::size_t pos, Boundary boundary) const;
+  std::size_t previousPosition(std::size_t pos, Boundary boundary) const;
   // The end of the shown window that starts at `begin`.
   std::size_t windowEnd(std::size_t begin) const;
   // The leftmost character start from which [start, end) fits into `room` pixels.

@@ -41,82 +41,155 @@ QAction* withShortcut(QAction* entry, QKeySequence::StandardKey key) {
 
 // --- keyboard and input methods ----------------------------------------------------------
 
-void CellEditor::keyPressEvent(QKeyEvent* e) {
-  const auto is = [e](QKeySequence::StandardKey key) { return e->matches(key); };
+namespace {
+
+struct SchemeKey {
+  QKeySequence::StandardKey key;
+  CellEditor::EditKey edit;
+};
+
+// The keyboard scheme's keys, in the order they are tried: the first that matches counts.
+constexpr SchemeKey SchemeKeys[] = {
+    {QKeySequence::MoveToNextChar, CellEditor::EditKey::Right},
+    {QKeySequence::MoveToPreviousChar, CellEditor::EditKey::Left},
+    {QKeySequence::SelectNextChar, CellEditor::EditKey::SelectRight},
+    {QKeySequence::SelectPreviousChar, CellEditor::EditKey::SelectLeft},
+    {QKeySequence::MoveToNextWord, CellEditor::EditKey::WordRight},
+    {QKeySequence::MoveToPreviousWord, CellEditor::EditKey::WordLeft},
+    {QKeySequence::SelectNextWord, CellEditor::EditKey::SelectWordRight},
+    {QKeySequence::SelectPreviousWord, CellEditor::EditKey::SelectWordLeft},
+    {QKeySequence::MoveToStartOfLine, CellEditor::EditKey::Home},
+    {QKeySequence::MoveToStartOfBlock, CellEditor::EditKey::Home},
+    {QKeySequence::MoveToStartOfDocument, CellEditor::EditKey::Home},
+    {QKeySequence::SelectStartOfLine, CellEditor::EditKey::SelectHome},
+    {QKeySequence::SelectStartOfBlock, CellEditor::EditKey::SelectHome},
+    {QKeySequence::SelectStartOfDocument, CellEditor::EditKey::SelectHome},
+    {QKeySequence::MoveToEndOfLine, CellEditor::EditKey::End},
+    {QKeySequence::MoveToEndOfBlock, CellEditor::EditKey::End},
+    {QKeySequence::MoveToEndOfDocument, CellEditor::EditKey::End},
+    {QKeySequence::SelectEndOfLine, CellEditor::EditKey::SelectEnd},
+    {QKeySequence::SelectEndOfBlock, CellEditor::EditKey::SelectEnd},
+    {QKeySequence::SelectEndOfDocument, CellEditor::EditKey::SelectEnd},
+    {QKeySequence::SelectAll, CellEditor::EditKey::SelectAll},
+    {QKeySequence::Copy, CellEditor::EditKey::Copy},
+    {QKeySequence::Cut, CellEditor::EditKey::Cut},
+    {QKeySequence::Paste, CellEditor::EditKey::Paste},
+    {QKeySequence::Undo, CellEditor::EditKey::Undo},
+    {QKeySequence::Delete, CellEditor::EditKey::Delete},
+    {QKeySequence::DeleteEndOfWord, CellEditor::EditKey::DeleteWordRight},
+    {QKeySequence::DeleteStartOfWord, CellEditor::EditKey::DeleteWordLeft},
+};
+
+}  // namespace
+
+CellEditor::EditKey CellEditor::editKeyFor(const QKeyEvent& e) {
   // Before the scheme's own keys: on X11 Ctrl+Y is no redo there and must not reach the
-  // window, whose Ctrl+Y redoes a table step.
-  if (isRedoKey(*e)) {
-    redo();
-  } else if (is(QKeySequence::MoveToNextChar)) {
-    moveTo(hasSelectedText() ? selectionEnd() : nextPosition(model_.cursor(), Step::Character),
-           false);
-  } else if (is(QKeySequence::MoveToPreviousChar)) {
-    moveTo(
-        hasSelectedText() ? selectionStart() : previousPosition(model_.cursor(), Step::Character),
-        false);
-  } else if (is(QKeySequence::SelectNextChar)) {
-    moveTo(nextPosition(model_.cursor(), Step::Character), true);
-  } else if (is(QKeySequence::SelectPreviousChar)) {
-    moveTo(previousPosition(model_.cursor(), Step::Character), true);
-  } else if (is(QKeySequence::MoveToNextWord)) {
-    moveTo(nextPosition(model_.cursor(), Step::Word), false);
-  } else if (is(QKeySequence::MoveToPreviousWord)) {
-    moveTo(previousPosition(model_.cursor(), Step::Word), false);
-  } else if (is(QKeySequence::SelectNextWord)) {
-    moveTo(nextPosition(model_.cursor(), Step::Word), true);
-  } else if (is(QKeySequence::SelectPreviousWord)) {
-    moveTo(previousPosition(model_.cursor(), Step::Word), true);
-  } else if (is(QKeySequence::MoveToStartOfLine) || is(QKeySequence::MoveToStartOfBlock) ||
-             is(QKeySequence::MoveToStartOfDocument)) {
-    home(false);
-  } else if (is(QKeySequence::SelectStartOfLine) || is(QKeySequence::SelectStartOfBlock) ||
-             is(QKeySequence::SelectStartOfDocument)) {
-    home(true);
-  } else if (is(QKeySequence::MoveToEndOfLine) || is(QKeySequence::MoveToEndOfBlock) ||
-             is(QKeySequence::MoveToEndOfDocument)) {
-    end(false);
-  } else if (is(QKeySequence::SelectEndOfLine) || is(QKeySequence::SelectEndOfBlock) ||
-             is(QKeySequence::SelectEndOfDocument)) {
-    end(true);
-  } else if (is(QKeySequence::SelectAll)) {
-    selectAll();
-  } else if (is(QKeySequence::Copy)) {
-    copy();
-  } else if (is(QKeySequence::Cut)) {
-    cut();
-  } else if (is(QKeySequence::Paste)) {
-    paste();
-  } else if (is(QKeySequence::Undo)) {
-    undo();
-  } else if (is(QKeySequence::Delete)) {
-    del();
-  } else if (is(QKeySequence::DeleteEndOfWord)) {
-    if (hasSelectedText()) {
-      del();
-    } else {
-      apply(model_.cursor(), nextPosition(model_.cursor(), Step::Word), {}, false);
-    }
-  } else if (is(QKeySequence::DeleteStartOfWord)) {
-    if (hasSelectedText()) {
-      del();
-    } else {
-      apply(previousPosition(model_.cursor(), Step::Word), model_.cursor(), {}, false);
-    }
-  } else if (e->key() == Qt::Key_Backspace &&
-             (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0) {
-    backspace();
-  } else {
-    const QString typed = e->text();
-    const bool shortcut = (e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) != 0;
-    const bool printable = !typed.isEmpty() && std::all_of(typed.begin(), typed.end(), [](QChar c) {
-      return c.unicode() >= 32 && c.unicode() != 127;
-    });
-    if (shortcut || !printable) {
-      e->ignore();
-      return;
-    }
-    insert(typed.toStdString());
+  // window, whose Ctrl+Y redoes a table entry.
+  if (isRedoKey(e)) {
+    return EditKey::Redo;
   }
+  for (const SchemeKey& k : SchemeKeys) {
+    if (e.matches(k.key)) {
+      return k.edit;
+    }
+  }
+  if (e.key() == Qt::Key_Backspace &&
+      (e.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0) {
+    return EditKey::Backspace;
+  }
+  const QString typed = e.text();
+  const bool shortcut = (e.modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) != 0;
+  const bool printable = !typed.isEmpty() && std::all_of(typed.begin(), typed.end(), [](QChar c) {
+    return isPrintable(c.unicode());
+  });
+  return shortcut || !printable ? EditKey::None : EditKey::Type;
+}
+
+void CellEditor::actOnEditKey(EditKey key, const QString& typed) {
+  const std::size_t caret = model_.cursor();
+  switch (key) {
+    case EditKey::None:
+      return;
+    case EditKey::Redo:
+      redo();
+      return;
+    case EditKey::Right:
+      moveTo(hasSelectedText() ? selectionEnd() : nextPosition(caret, Boundary::Character), false);
+      return;
+    case EditKey::Left:
+      moveTo(hasSelectedText() ? selectionStart() : previousPosition(caret, Boundary::Character),
+             false);
+      return;
+    case EditKey::SelectRight:
+      moveTo(nextPosition(caret, Boundary::Character), true);
+      return;
+    case EditKey::SelectLeft:
+      moveTo(previousPosition(caret, Boundary::Character), true);
+      return;
+    case EditKey::WordRight:
+      moveTo(nextPosition(caret, Boundary::Word), false);
+      return;
+    case EditKey::WordLeft:
+      moveTo(previousPosition(caret, Boundary::Word), false);
+      return;
+    case EditKey::SelectWordRight:
+      moveTo(nextPosition(caret, Boundary::Word), true);
+      return;
+    case EditKey::SelectWordLeft:
+      moveTo(previousPosition(caret, Boundary::Word), true);
+      return;
+    case EditKey::Home:
+    case EditKey::SelectHome:
+      home(key == EditKey::SelectHome);
+      return;
+    case EditKey::End:
+    case EditKey::SelectEnd:
+      end(key == EditKey::SelectEnd);
+      return;
+    case EditKey::SelectAll:
+      selectAll();
+      return;
+    case EditKey::Copy:
+      copy();
+      return;
+    case EditKey::Cut:
+      cut();
+      return;
+    case EditKey::Paste:
+      paste();
+      return;
+    case EditKey::Undo:
+      undo();
+      return;
+    case EditKey::Delete:
+      del();
+      return;
+    case EditKey::DeleteWordRight:
+    case EditKey::DeleteWordLeft:
+      if (hasSelectedText()) {
+        del();
+      } else if (key == EditKey::DeleteWordRight) {
+        apply(caret, nextPosition(caret, Boundary::Word), {}, false);
+      } else {
+        apply(previousPosition(caret, Boundary::Word), caret, {}, false);
+      }
+      return;
+    case EditKey::Backspace:
+      backspace();
+      return;
+    case EditKey::Type:
+      insert(typed.toStdString());
+      return;
+  }
+}
+
+void CellEditor::keyPressEvent(QKeyEvent* e) {
+  const EditKey key = editKeyFor(*e);
+  if (key == EditKey::None) {
+    e->ignore();
+    return;
+  }
+  actOnEditKey(key, e->text());
   e->accept();
 }
 
@@ -245,9 +318,9 @@ void CellEditor::mouseDoubleClickEvent(QMouseEvent* e) {
     e->accept();
     return;
   }
-  const std::size_t after = at < model_.text().size() ? nextPosition(at, Step::Character) : at;
-  const std::size_t start = previousPosition(after, Step::Word);
-  std::size_t stop = nextPosition(start, Step::Word);
+  const std::size_t after = at < model_.text().size() ? nextPosition(at, Boundary::Character) : at;
+  const std::size_t start = previousPosition(after, Boundary::Word);
+  std::size_t stop = nextPosition(start, Boundary::Word);
   while (stop > at && stop > start && model_.text()[stop - 1] == ' ') {
     --stop;
   }

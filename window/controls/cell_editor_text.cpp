@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "solving/arithmetic/number_text.h"
+
 namespace gauss {
 
 namespace {
@@ -18,39 +20,16 @@ bool isNumberCharacter(char c) {
   return isDigit(c) || c == ',' || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E';
 }
 
-// The end of the number that starts at `i` (before `end`), or `i` when none starts there.
+// The end of the number that starts at `i` (before `end`), or `i` when none starts there: at
+// least one digit in the mantissa, and an exponent only with its digits. Either separator, so
+// that a number from elsewhere is still one word.
 std::size_t numberEnd(std::string_view s, std::size_t i, std::size_t end) {
-  const auto digitsFrom = [&](std::size_t k) {
-    while (k < end && isDigit(s[k])) {
-      ++k;
-    }
-    return k;
-  };
-  std::size_t k = i;
-  if (k < end && (s[k] == '+' || s[k] == '-')) {
-    ++k;
-  }
-  const std::size_t integerEnd = digitsFrom(k);
-  std::size_t mantissaEnd = integerEnd;
-  if (mantissaEnd < end && (s[mantissaEnd] == ',' || s[mantissaEnd] == '.')) {
-    mantissaEnd = digitsFrom(mantissaEnd + 1);
-  }
-  // At least one digit before or after the separator.
-  if (mantissaEnd - k - (mantissaEnd > integerEnd ? 1 : 0) == 0) {
+  const NumberSpan span = scanNumber(s.substr(0, end), i, ",.");
+  if (span.mantissaDigits() == 0) {
     return i;
   }
-  std::size_t e = mantissaEnd;
-  if (e < end && (s[e] == 'e' || s[e] == 'E')) {
-    std::size_t digits = e + 1;
-    if (digits < end && (s[digits] == '+' || s[digits] == '-')) {
-      ++digits;
-    }
-    const std::size_t exponentEnd = digitsFrom(digits);
-    if (exponentEnd > digits) {
-      return exponentEnd;
-    }
-  }
-  return mantissaEnd;
+  return span.exponentDigitsEnd > span.exponentDigitsBegin ? span.exponentDigitsEnd
+                                                           : span.mantissaEnd();
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ std::size_t unitsOf(std::string_view utf8);
 //   bytesOfUnits("a€😀", 2) -> 4
 std::size_t bytesOfUnits(std::string_view utf8, std::size_t units);
 // The number that the character at byte `at` belongs to, as [first, last) byte offsets: a
-// sign, digits, one decimal separator ("," or ".", whichever the desktop uses) and an exponent
+// sign, digits, one decimal separator ("," or ".", either of them) and an exponent
 // with its sign and digits, as a number is typed into a cell. Read from the left, so "1-2" holds
 // the numbers "1" and "-2". Nullopt where that character is part of no number (a letter, a
 // blank, an "E" without digits before it). Looks at most NumberReachBytes to either side.

@@ -17,7 +17,6 @@
 #include <string>
 
 #include "window/base/error_display.h"
-#include "window/base/long_operation.h"
 #include "window/controls/text_keys.h"
 
 namespace gauss {
@@ -105,19 +104,15 @@ std::int32_t SpinEdit::value() const {
 }
 
 void SpinEdit::setValue(std::int64_t value) {
-  writeFromOutside([&] { dispatch([&] { selector_.setValue(value); }); });
+  dispatch([&] { selector_.setValue(value); });
 }
 
 void SpinEdit::setText(const QString& text) {
-  // Through the text box, as typing: forwardText() hands the new text to the selector.
-  writeFromOutside([&] { lineEdit_->setText(text); });
-}
-
-void SpinEdit::writeFromOutside(const std::function<void()>& write) {
-  // No dimension routine while a long command holds the window, as for typed text.
-  if (!inputHeldBack(this)) {
-    write();
-  }
+  // As typed, in the order typing takes: the selector's observer shows the text in the box
+  // (showSelectorText()), then the dimension routine runs. To the selector itself and not
+  // through the box, so that the box's change signal does not nest a second dispatch inside
+  // Qt's frames.
+  dispatch([&] { selector_.setText(text.toStdString()); });
 }
 
 QRect SpinEdit::upButtonRect() const {

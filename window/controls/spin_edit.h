@@ -39,8 +39,8 @@ class SpinEdit : public QWidget {
   QLineEdit* lineEdit() const;
 
   // The selector's value reading (not clamped: "12" -> 12, "abc" -> 1) and, for assistive
-  // technology, its set value (clamped to 1..10) and a new text as if typed. Both writes pass
-  // writeFromOutside(), refused while a long command holds the window, then dispatch().
+  // technology, its set value (clamped to 1..10) and a new text as if typed. Both writes are
+  // handlers: dispatch() refuses them while a long command holds the state.
   std::int32_t value() const;
   void setValue(std::int64_t value);
   void setText(const QString& text);
@@ -76,7 +76,6 @@ class SpinEdit : public QWidget {
   void step(Arrow arrow);
   void forwardText(const QString& text);
   bool forwardToLineEdit(QEvent* event);
-  void writeFromOutside(const std::function<void()>& write);
   bool filterKeyPress(QKeyEvent* event);
   void repeat();
   void releaseArrow();

@@ -145,6 +145,15 @@ class StringGrid : public QAbstractScrollArea {
 
  private:
   enum class EditorStart { SelectAll, CaretAtEnd };
+  // What a key pressed in the open cell editor asks of the grid, as a delegate's end-edit hint
+  // asks of its view: the filter only translates the key (editorHintFor), and actOnEditorHint
+  // alone moves, closes, types or opens the menu. None leaves the key to the editor itself
+  // (caret keys, Delete, its shortcuts).
+  enum class EditorHint { None, NextCell, PreviousCell, Submit, OpenMenu, CloseAndMove, Type };
+  static EditorHint editorHintFor(const QKeyEvent* k);
+  // True when the grid took the key; `k` is the key pressed (null for OpenMenu from the
+  // keyboard's context-menu event).
+  bool actOnEditorHint(EditorHint hint, QKeyEvent* k);
   static constexpr std::int64_t ColPitch = DefaultColWidth + GridLineWidth;
   static constexpr std::int64_t RowPitch = DefaultRowHeight + GridLineWidth;
 

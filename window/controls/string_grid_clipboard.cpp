@@ -56,7 +56,7 @@ bool StringGrid::cutSelection() {
     } else {
       runInTimeSlices(
           window(), QStringLiteral("Zellen ausschneiden"),
-          QStringLiteral("Zellen werden ausgeschnitten …"), [&] { return eraser.step(4096); },
+          QStringLiteral("Zellen werden ausgeschnitten …"), [&] { return eraser.advance(4096); },
           [&] { return static_cast<int>(eraser.cellsDone() * 1000 / eraser.cellCount()); });
     }
     cut = eraser.done();
@@ -98,7 +98,7 @@ bool StringGrid::pasteClipboard() {
       if (!paster) {
         paster.emplace(table_, at.col, at.row, utf16, encode);
       }
-      return paster->step(1024);
+      return paster->advance(1024);
     };
     const auto perMille = [&] {
       return !paster || paster->rowCount() == 0

@@ -12,6 +12,7 @@
 #include "window/access/grid_accessible.h"
 #include "window/controls/cell_editor.h"
 #include "window/controls/string_grid.h"
+#include "window/controls/text_keys.h"
 
 namespace gauss {
 
@@ -20,11 +21,7 @@ namespace {
 // Characters in the sense of a key-press event: printable ones, and the control characters
 // that a keyboard types (Backspace 8, Tab 9, Enter 13, Escape 27). Delete (127) is no character.
 bool isTypedCharacter(char32_t c) {
-  return c >= 32 ? c != 127 : (c == 8 || c == 9 || c == 13 || c == 27);
-}
-
-bool isPrintable(char32_t c) {
-  return c >= 32 && c != 127;
+  return isPrintable(c) || c == 8 || c == 9 || c == 13 || c == 27;
 }
 
 // Ctrl and Meta make a key a shortcut (Ctrl+V pastes); it types nothing and passes no handler.
@@ -177,6 +174,61 @@ void StringGrid::typeIntoEditor(const QString& text) {
   }
 }
 
+StringGrid::EditorHint StringGrid::editorHintFor(const QKeyEvent* k) {
+  const int key = k->key();
+  if (isTabKey(k)) {
+    return isBackwardsTab(k) ? EditorHint::PreviousCell : EditorHint::NextCell;
+  }
+  if (isEnterKey(key)) {
+    return EditorHint::Submit;
+  }
+  // The table's menu for the edited cell, as from the table itself; the editor's own menu
+  // (undo and the clipboard of its text) stays on the right mouse button.
+  if (isMenuKey(k)) {
+    return EditorHint::OpenMenu;
+  }
+  if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp ||
+      key == Qt::Key_PageDown) {
+    return EditorHint::CloseAndMove;
+  }
+  if (isShortcut(k)) {
+    return EditorHint::None;  // the editor's own: paste, copy, undo, select all ...
+  }
+  const QList<uint> chars = k->text().toUcs4();
+  const bool typed =
+      std::any_of(chars.begin(), chars.end(), [](uint c) { return isTypedCharacter(c); });
+  return typed ? EditorHint::Type : EditorHint::None;  // None: caret keys, Delete
+}
+
+bool StringGrid::actOnEditorHint(EditorHint hint, QKeyEvent* k) {
+  switch (hint) {
+    case EditorHint::None:
+      return false;
+    case EditorHint::NextCell:
+    case EditorHint::PreviousCell:
+      handleTab(hint == EditorHint::PreviousCell);
+      return true;
+    case EditorHint::Submit: {
+      char32_t c = U'\r';
+      if (passHandler(c)) {
+        closeEditor();
+      }
+      return true;
+    }
+    case EditorHint::OpenMenu:
+      openMenuAtCurrentCell();
+      return true;
+    case EditorHint::CloseAndMove:
+      closeEditor();
+      handleMovementKey(k);
+      return true;
+    case EditorHint::Type:
+      typeIntoEditor(k->text());
+      return true;
+  }
+  return false;
+}
+
 bool StringGrid::eventFilter(QObject* watched, QEvent* e) {
   if (watched != editor_ || !editing_) {
     return QAbstractScrollArea::eventFilter(watched, e);
@@ -184,49 +236,12 @@ bool StringGrid::eventFilter(QObject* watched, QEvent* e) {
   switch (e->type()) {
     case QEvent::KeyPress: {
       auto* k = static_cast<QKeyEvent*>(e);
-      const int key = k->key();
-      if (isTabKey(k)) {
-        handleTab(isBackwardsTab(k));
-        return true;
-      }
-      if (isEnterKey(key)) {
-        char32_t c = U'\r';
-        if (passHandler(c)) {
-          closeEditor();
-        }
-        return true;
-      }
-      // The table's menu for the edited cell, as from the table itself; the editor's own menu
-      // (undo and the clipboard of its text) stays on the right mouse button.
-      if (isMenuKey(k)) {
-        openMenuAtCurrentCell();
-        return true;
-      }
-      if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp ||
-          key == Qt::Key_PageDown) {
-        closeEditor();
-        handleMovementKey(k);
-        return true;
-      }
-      if (isShortcut(k)) {
-        return false;  // the editor's own: paste, copy, undo, select all ...
-      }
-      const QList<uint> chars = k->text().toUcs4();
-      const bool typed =
-          std::any_of(chars.begin(), chars.end(), [](uint c) { return isTypedCharacter(c); });
-      if (!typed) {
-        return false;  // caret keys, Delete
-      }
-      typeIntoEditor(k->text());
-      return true;
+      return actOnEditorHint(editorHintFor(k), k);
     }
     case QEvent::ContextMenu:
       // The Menu key's own event on X11, sent before the key.
-      if (static_cast<QContextMenuEvent*>(e)->reason() == QContextMenuEvent::Keyboard) {
-        openMenuAtCurrentCell();
-        return true;
-      }
-      return false;
+      return static_cast<QContextMenuEvent*>(e)->reason() == QContextMenuEvent::Keyboard &&
+             actOnEditorHint(EditorHint::OpenMenu, nullptr);
     case QEvent::InputMethod: {
       // Committed composed text is typed text: each character passes the handler, and what
       // the handler leaves is what the editor commits.

@@ -3,6 +3,7 @@
 // user expects both everywhere.
 //
 //   isRedoKey(Ctrl+Y) -> true    isRedoKey(Ctrl+Shift+Z) -> true    isRedoKey(Ctrl+Z) -> false
+//   isPrintable(U'7') -> true    isPrintable(U'\b') -> false
 #pragma once
 
 #include <QKeyCombination>
@@ -10,6 +11,11 @@
 #include <QKeySequence>
 
 namespace gauss {
+
+// A character that a key types into a text: no control character and not Delete (127).
+inline bool isPrintable(char32_t c) {
+  return c >= 32 && c != 127;
+}
 
 inline bool isRedoKey(const QKeyEvent& e) {
   // The keypad's flag says where a key is, not what it means.

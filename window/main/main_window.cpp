@@ -136,7 +136,27 @@ TGauss::TGauss(LocaleSettings::Source decimalPoint, QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
       localeSettings_(core_.decimalSeparator(), std::move(decimalPoint)) {
+  // In phases, each of which the next builds on: the controls exist before they are described,
+  // ordered and connected.
   installAccessibilityFactory();
+  setUpWindow();
+  makeControls();
+  describeControls();
+  orderTabs();
+  connectHandlers();
+
+  // Last among the children: assistive technology lists it after the controls.
+  announcer_ = new Announcer(this);
+  bindKeys();
+
+  // The first control in tab order takes the focus when the window is first activated.
+  FeldA->setFocus(Qt::OtherFocusReason);
+
+  // An error here is shown like any other, and start-up goes on.
+  dispatch([this] { core_.FormCreate(this); });
+}
+
+void TGauss::setUpWindow() {
   setAcceptDrops(true);
   setObjectName(QStringLiteral("Gauss"));
   errorDialog_.setMainWindow(this);
@@ -147,7 +167,9 @@ TGauss::TGauss(LocaleSettings::Source decimalPoint, QWidget* parent)
   setPalette(green);
   setAutoFillBackground(true);
   setFont(windowFont(11, false));
+}
 
+void TGauss::makeControls() {
   // The order of creation is the order of the window's children: the stacking order, and the
   // order in which assistive technology lists the controls.
   LabelMal = makeLabel(this, "LabelMal", QStringLiteral("*"), {392, 144}, 24);
@@ -198,7 +220,9 @@ TGauss::TGauss(LocaleSettings::Source decimalPoint, QWidget* parent)
                            static_cast<QWidget*>(FeldB), static_cast<QWidget*>(Beispiel)}) {
     keepDesktopColours(control);
   }
+}
 
+void TGauss::describeControls() {
   // What a screen reader announces: the tables and the selector by what they hold, the solve
   // button (a picture only) by its hint, the signs of the equation as words.
   FeldA->setAccessibleName(QStringLiteral("Koeffizienten A"));
@@ -221,12 +245,16 @@ TGauss::TGauss(LocaleSettings::Source decimalPoint, QWidget* parent)
       "nächstes Bedienelement; Strg+Eingabe: lösen; Strg+Z: rückgängig; F1: Hilfe"));
   LabelMal->setAccessibleName(QStringLiteral("mal"));
   Label1->setAccessibleName(QStringLiteral("gleich"));
+}
 
+void TGauss::orderTabs() {
   setTabOrder(FeldA, SpinEditN);
   setTabOrder(SpinEditN, FeldX);
   setTabOrder(FeldX, FeldB);
   setTabOrder(FeldB, Beispiel);
+}
 
+void TGauss::connectHandlers() {
   // The selector's change handler, SpinEditNChange, is the core's own; SpinEditN shows every
   // change of the text as its observer. Handlers called from other handlers are plain calls:
   // only the outermost event goes through dispatch().
@@ -237,7 +265,7 @@ TGauss::TGauss(LocaleSettings::Source decimalPoint, QWidget* parent)
     dispatch([this] {
       finishEditing();
       {
-        const TableHistory::Scope step(core_.history, "Beispiel", {&core_.FeldA, 1, 1});
+        const TableHistory::Scope entry(core_.history, "Beispiel", {&core_.FeldA, 1, 1});
         core_.BeispielClick(Beispiel);
       }
       announcer_->announce(ExampleAnnouncement);
@@ -254,16 +282,6 @@ TGauss::TGauss(LocaleSettings::Source decimalPoint, QWidget* parent)
   }
   FeldA->setKeyPressHandler(
       [this](char32_t& key) { dispatch([&] { core_.FeldAKeyPress(FeldA, key); }); });
-
-  // Last among the children: assistive technology lists it after the controls.
-  announcer_ = new Announcer(this);
-  bindKeys();
-
-  // The first control in tab order takes the focus when the window is first activated.
-  FeldA->setFocus(Qt::OtherFocusReason);
-
-  // An error here is shown like any other, and start-up goes on.
-  dispatch([this] { core_.FormCreate(this); });
 }
 
 void TGauss::solve() {
@@ -276,7 +294,11 @@ void TGauss::solve() {
   // The checks and the array sizes here, so that their errors are the click's as always; the
   // conversions, the elimination and the texts on the worker threads; the writing of FeldX and
   // any error back here, once the work is done.
-  SolveJob job = core_.beginSolve();
+  std::optional<SolveJob> started = core_.beginSolve();
+  if (!started) {
+    return;
+  }
+  SolveJob& job = *started;
   EliminationMonitor monitor;
   LongOperationEnd end = LongOperationEnd::Cancelled;
   try {
@@ -317,32 +339,33 @@ void TGauss::redo() {
 
 void TGauss::replay(bool undoing) {
   finishEditing();
-  std::optional<TableHistory::Replay> step = undoing ? core_.history.undo() : core_.history.redo();
-  if (!step) {
+  std::optional<TableHistory::Replay> replaying =
+      undoing ? core_.history.undo() : core_.history.redo();
+  if (!replaying) {
     return;
   }
-  if (replaysInsideKeyPress(step->cellCount())) {
-    step->run();
+  if (replaysInsideKeyPress(replaying->cellCount())) {
+    replaying->run();
   } else {
     runInTimeSlices(
         this, undoing ? QStringLiteral("Rückgängig") : QStringLiteral("Wiederholen"),
-        undoing
-            ? QStringLiteral("„%1“ wird rückgängig gemacht …")
-                  .arg(QString::fromStdString(step->name()))
-            : QStringLiteral("„%1“ wird wiederholt …").arg(QString::fromStdString(step->name())),
-        [&] { return step->step(1024); },
-        [&] { return static_cast<int>(step->cellsDone() * 1000 / step->cellCount()); });
-    if (!step->done()) {
+        undoing ? QStringLiteral("„%1“ wird rückgängig gemacht …")
+                      .arg(QString::fromStdString(replaying->name()))
+                : QStringLiteral("„%1“ wird wiederholt …")
+                      .arg(QString::fromStdString(replaying->name())),
+        [&] { return replaying->advance(1024); },
+        [&] { return static_cast<int>(replaying->cellsDone() * 1000 / replaying->cellCount()); });
+    if (!replaying->done()) {
       return;  // the program is ending
     }
   }
-  StringGrid* grid = step->place().table == &core_.FeldB ? FeldB : FeldA;
-  grid->setCurrentCell(step->place().col, step->place().row);
+  StringGrid* grid = replaying->place().table == &core_.FeldB ? FeldB : FeldA;
+  grid->setCurrentCell(replaying->place().col, replaying->place().row);
   grid->setFocus(Qt::OtherFocusReason);
   // Said also when the cell was the current one already, which moves no focus and so is not
   // read again.
-  announcer_->announce(
-      replayAnnouncement(undoing, step->name(), step->place().row, step->place().col));
+  announcer_->announce(replayAnnouncement(undoing, replaying->name(), replaying->place().row,
+                                          replaying->place().col));
 }
 
 void TGauss::announceSolution() {

@@ -98,6 +98,15 @@ class TGauss : public QWidget {
   void redo();
 
  private:
+  // The constructor's phases, in their order: the window's own look (title, size, colours,
+  // font); the controls, created in the order of the window's children; their names and
+  // descriptions for assistive technology; the tab order; the handlers of clicks, keys typed
+  // into FeldA, the grids' menus and the history.
+  void setUpWindow();
+  void makeControls();
+  void describeControls();
+  void orderTabs();
+  void connectHandlers();
   // The window's own keys (window/main/main_window_keys.cpp): those that a focused control leaves.
   void keyPressEvent(QKeyEvent* e) override;
   // A file dropped onto the window opens.

@@ -182,7 +182,7 @@ void TGauss::openFile(const std::string& path) {
   FileReader reader(file, *fileCalls_);
   std::atomic<bool> stop{false};
   Beside reading([&] {
-    while (!stop.load(std::memory_order_relaxed) && !reader.step(BytesPerRead)) {
+    while (!stop.load(std::memory_order_relaxed) && !reader.advance(BytesPerRead)) {
     }
   });
   const auto stopReading = qScopeGuard([&] {
@@ -201,7 +201,7 @@ void TGauss::openFile(const std::string& path) {
           QElapsedTimer clock;
           clock.start();
           do {
-            done = reader.step(BytesPerRead);
+            done = reader.advance(BytesPerRead);
           } while (!done && clock.elapsed() < 10);
         }
         progress = reader.perMille();
@@ -294,7 +294,7 @@ void TGauss::saveTo(const std::string& path, FileType type) {
   };
   const auto advance = [&] {
     if (!writing) {
-      return writer.step(RowsPerCall) && write();
+      return writer.advance(RowsPerCall) && write();
     }
     if (!writing->done()) {
       return false;
@@ -311,7 +311,7 @@ void TGauss::saveTo(const std::string& path, FileType type) {
     // the terminal as well, since the box that shows it may not outlive the session.
     try {
       if (!writing) {
-        while (!writer.step(RowsPerCall)) {
+        while (!writer.advance(RowsPerCall)) {
         }
         if (!write()) {
           writing->finish();

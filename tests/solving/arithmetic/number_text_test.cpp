@@ -108,6 +108,49 @@ void expectRefused(const std::vector<std::string>& rows, char separator) {
   }
 }
 
+// The scan alone: where each part of the number lies. `parts` writes the span as
+// "sign|integer|separator fraction|E sign exponent|end", each part by its byte offsets.
+std::string parts(const NumberSpan& s) {
+  const auto range = [](std::size_t a, std::size_t b) {
+    return std::to_string(a) + "-" + std::to_string(b);
+  };
+  std::string text = s.negative ? "-" : "+";
+  text += "|" + range(s.integerBegin, s.integerEnd);
+  text += "|" + std::string(s.hasSeparator ? "," : "") + range(s.fractionBegin, s.fractionEnd);
+  text += "|" + std::string(s.hasExponent ? (s.negativeExponent ? "E-" : "E+") : "") +
+          range(s.exponentDigitsBegin, s.exponentDigitsEnd);
+  return text + "|" + std::to_string(s.end());
+}
+
+TEST(ScanNumber, PartsOfEachForm) {
+  struct Case {
+    const char* text;
+    std::size_t pos;
+    const char* separators;
+    const char* parts;
+  };
+  const Case cases[] = {
+      {"12,5", 0, ",", "+|0-2|,3-4|4-4|4"},
+      {"x-12,5E-3 y", 1, ",", "-|2-4|,5-6|E-8-9|9"},
+      {"+,5", 0, ",", "+|1-1|,2-3|3-3|3"},
+      {"7,", 0, ",", "+|0-1|,2-2|2-2|2"},
+      {"1E", 0, ",", "+|0-1|1-1|E+2-2|2"},
+      {"1e+", 0, ",", "+|0-1|1-1|E+3-3|3"},
+      {"1E5000", 0, ",", "+|0-1|1-1|E+2-6|6"},
+      {"1.5 on a comma desktop", 0, ",", "+|0-1|1-1|1-1|1"},
+      {"1.5 with either separator", 0, ",.", "+|0-1|,2-3|3-3|3"},
+      {"12,5,3", 4, ",", "+|4-4|,5-6|6-6|6"},
+      {"-", 0, ",", "-|1-1|1-1|1-1|1"},
+      {"abc", 1, ",", "+|1-1|1-1|1-1|1"},
+      {"", 0, ",", "+|0-0|0-0|0-0|0"},
+      {"1-2", 1, ",", "-|2-3|3-3|3-3|3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(parts(scanNumber(c.text, c.pos, c.separators)), c.parts);
+  }
+}
+
 TEST(TextToNumber, AcceptedFormsWithEitherSeparator) {
   const std::vector<Accepted> rows = {
       {"3", "3"},

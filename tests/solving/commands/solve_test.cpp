@@ -17,6 +17,7 @@
 #include "solving/arithmetic/errors.h"
 #include "solving/arithmetic/number_text.h"
 #include "solving/commands/gauss_core.h"
+#include "solving/document/state_lease.h"
 #include "tests/solving/error_dialog_stand_ins.h"
 #include "tests/solving/expect_gauss_error.h"
 #include "tests/solving/mpfr_reference.h"
@@ -280,7 +281,7 @@ TEST_F(SolveTest, ProgressCountsTheConversionThenTheElimination) {
   // moves from 0 through the conversion's share to the end.
   const std::int32_t n = SynchronousSolveLimit + 20;
   loadDominantSystem(n);
-  SolveJob job = core.beginSolve();
+  SolveJob job = core.beginSolve().value();
   EliminationMonitor monitor;
   EXPECT_EQ(solveProgress(monitor, n), 0);
   job.compute(monitor);
@@ -298,7 +299,7 @@ TEST_F(SolveTest, OneTeamConvertsAndEliminates) {
   constexpr int Plenty = 1000;
   std::vector<std::string> threaded;
   {
-    SolveJob job = core.beginSolve();
+    SolveJob job = core.beginSolve().value();
     EliminationMonitor monitor;
     const testing::RefusedThreads counted(Plenty);
     job.compute(monitor);
@@ -307,7 +308,7 @@ TEST_F(SolveTest, OneTeamConvertsAndEliminates) {
     threaded = job.texts();
     core.endSolve(job);
   }
-  SolveJob job = core.beginSolve();
+  SolveJob job = core.beginSolve().value();
   EliminationMonitor monitor;
   job.compute(monitor, 1);
   ASSERT_EQ(job.outcome(), SolveJob::Outcome::Solved);
@@ -367,6 +368,23 @@ TEST_F(SolveTest, ZeroAndMinusOneReadAndWriteNothing) {
     EXPECT_EQ(shown(2), marks(2));
     EXPECT_TRUE(dialog.messages.empty());
   }
+}
+
+TEST_F(SolveTest, RefusedWithoutAWordWhileACommandHoldsTheState) {
+  // As dispatch() refuses the click: no job, no error, no solution written.
+  loadDominantSystem(3);
+  markSolution(3);
+  for (const StateLease::Kind kind : {StateLease::Reading, StateLease::Writing}) {
+    SCOPED_TRACE(kind);
+    const StateLease lease(kind);
+    EXPECT_FALSE(core.beginSolve().has_value());
+    EXPECT_NO_THROW(core.RechneClick(nullptr));
+    EXPECT_EQ(shown(3), marks(3));
+    EXPECT_FALSE(core.solutionWritten());
+  }
+  EXPECT_TRUE(dialog.messages.empty());
+  core.RechneClick(nullptr);
+  EXPECT_TRUE(core.solutionWritten());
 }
 
 TEST_F(SolveTest, MinusTwoIsARangeError) {

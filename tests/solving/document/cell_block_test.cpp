@@ -269,7 +269,7 @@ TEST(BlockPaster, StepsWriteWhatTheWholePasteWrites) {
     EXPECT_EQ(paster.cellCount(), 10);
     std::int64_t steps = 0;
     std::int64_t lastRows = 0;
-    while (!paster.step(stepSize)) {
+    while (!paster.advance(stepSize)) {
       ++steps;
       EXPECT_GE(paster.rowsDone(), lastRows);
       lastRows = paster.rowsDone();
@@ -346,7 +346,7 @@ TEST(BlockPaster, PiecesOfUtf16TextWriteWhatTheWholeTextWrites) {
       const BlockPaster reference(whole, 1, 1, utf8);
       EXPECT_EQ(paster.rowCount(), reference.rowCount());
       EXPECT_EQ(paster.cellCount(), reference.cellCount());
-      while (!paster.step(1000)) {
+      while (!paster.advance(1000)) {
       }
       EXPECT_EQ(paster.written(), wholeRange) << cut;
       EXPECT_EQ(copyBlock(table, *wholeRange), copyBlock(whole, *wholeRange)) << cut;
@@ -360,7 +360,7 @@ TEST(BlockPaster, RowsPastTheLastAddressEndThePaste) {
   TextTable table(3, 3);
   BlockPaster paster(table, 1, kLast, "a\nb\nc\nd");
   EXPECT_EQ(paster.rowCount(), 4);
-  EXPECT_TRUE(paster.step(1));
+  EXPECT_TRUE(paster.advance(1));
   EXPECT_EQ(paster.rowsDone(), 4);
   EXPECT_EQ(table.cell(1, kLast), "a");
 }
@@ -371,7 +371,7 @@ TEST(BlockPaster, CountsEachLineBreakOnce) {
   BlockPaster paster(table, 1, 1, "1\t2\r3\r\n4\n5\r");
   EXPECT_EQ(paster.rowCount(), 4);
   EXPECT_EQ(paster.cellCount(), 5);
-  EXPECT_TRUE(paster.step(100));
+  EXPECT_TRUE(paster.advance(100));
   EXPECT_EQ(paster.written(), (CellRange{1, 1, 2, 4}));
   EXPECT_EQ(table.cell(1, 2), "3");
   EXPECT_EQ(table.cell(1, 4), "5");
@@ -383,7 +383,7 @@ TEST(BlockPaster, NothingToPasteIsDoneAtOnce) {
     BlockPaster paster(table, 1, 1, text);
     EXPECT_TRUE(paster.done());
     EXPECT_EQ(paster.rowCount(), 0);
-    EXPECT_TRUE(paster.step(10));
+    EXPECT_TRUE(paster.advance(10));
     EXPECT_FALSE(paster.written());
   }
 }
@@ -409,7 +409,7 @@ TEST(BlockEraser, StepsEmptyTheBodyCellsOfTheRectangleOnly) {
     BlockEraser eraser(table, {0, 2, 9, 3});
     EXPECT_EQ(eraser.cellCount(), 10);
     std::int64_t steps = 1;
-    while (!eraser.step(stepSize)) {
+    while (!eraser.advance(stepSize)) {
       ++steps;
       ASSERT_LT(steps, 100);
     }
@@ -437,7 +437,7 @@ TEST(BlockEraser, ARectangleWithoutBodyCellsIsDoneAtOnce) {
     BlockEraser eraser(table, range);
     EXPECT_TRUE(eraser.done());
     EXPECT_EQ(eraser.cellCount(), 0);
-    EXPECT_TRUE(eraser.step(10));
+    EXPECT_TRUE(eraser.advance(10));
   }
   EXPECT_EQ(table.cell(1, 0), "header");
   EXPECT_EQ(table.cell(5, 5), "beyond");

@@ -89,7 +89,7 @@ TEST(FileIo, ReadingStopsAtTheMemoryLimitWhateverTheSizeSays) {
   FileReader reader(path, endless, 3'000'000);
   expectGaussError<SystemFileError>(
       [&] {
-        while (!reader.step(1 << 20)) {
+        while (!reader.advance(1 << 20)) {
         }
       },
       "Die Datei „" + path +
@@ -107,9 +107,9 @@ TEST(FileIo, ReadingInPiecesTellsItsProgress) {
   const std::string path = folder.file("big.csv");
   put(path, std::string(4 << 20, '1'));
   FileReader reader(path);
-  EXPECT_FALSE(reader.step(1 << 20));
+  EXPECT_FALSE(reader.advance(1 << 20));
   EXPECT_EQ(reader.perMille(), 250);
-  while (!reader.step(1 << 20)) {
+  while (!reader.advance(1 << 20)) {
   }
   EXPECT_EQ(reader.perMille(), 1000);
   EXPECT_EQ(reader.take().size(), 4U << 20);

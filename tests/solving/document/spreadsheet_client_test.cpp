@@ -317,7 +317,7 @@ void saveCases(const Desktop& desktop) {
       }
     }
     SystemWriter writer(a, b, n, FileType::Csv);
-    while (!writer.step(16)) {
+    while (!writer.advance(16)) {
     }
     std::ofstream(saved(desktop, c), std::ios::binary) << writer.text();
   }

@@ -50,7 +50,7 @@ struct Desktop {
   }
   std::string save(FileType type = FileType::Csv) {
     SystemWriter writer(core.FeldA, core.FeldB, core.n(), type);
-    while (!writer.step(1)) {
+    while (!writer.advance(1)) {
     }
     return writer.takeText();
   }

@@ -110,7 +110,7 @@ TEST_F(History, APasteComesBackByteForByteAlsoWhereCellsWereEmpty) {
   auto replay = history.undo();
   ASSERT_TRUE(replay);
   EXPECT_EQ(replay->cellCount(), 7);  // the writes that changed a text
-  while (!replay->step(3)) {
+  while (!replay->advance(3)) {
   }
   EXPECT_EQ(snapshot(), before);
   redo();
@@ -244,7 +244,7 @@ TEST_F(History, AReplayLeftHalfWayEmptiesTheHistory) {
   {
     auto replay = history.undo();
     ASSERT_TRUE(replay);
-    EXPECT_FALSE(replay->step(2));
+    EXPECT_FALSE(replay->advance(2));
   }
   EXPECT_EQ(history.undoCount() + history.redoCount(), 0U);
 }

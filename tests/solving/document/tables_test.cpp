@@ -240,8 +240,8 @@ TEST(TextTableStore, RowReadingCoversTheHeadersAndTheEdgesOfTheRange) {
   EXPECT_EQ(calls, 0) << "an empty range visits nothing";
 }
 
-// Thousands of cells, so that the store's runs fill whole chunks, split, empty and merge: a
-// block written in order with rows longer than two chunks, random writes and erasures, sparse
+// Thousands of cells, so that the store's runs fill to their most, split, empty and merge: a
+// block written in order with rows longer than two runs, random writes and erasures, sparse
 // rows, a row written right to left and a block cleared left to right, with cells at the far
 // ends of the address range throughout.
 TEST(TextTableStore, ManyCellsInEveryOrderMatchTheNaiveModel) {
@@ -347,7 +347,7 @@ TEST(TextTableStore, ManyCellsInEveryOrderMatchTheNaiveModel) {
   compare("a block taken back from its end");
 }
 
-// The store keeps runs of cells next to each other, at most 512 to a chunk, and bridges up to
+// The store keeps runs of cells next to each other, at most 512 to a run, and bridges up to
 // 8 empty cells inside a run: writes and clearings at and across those bounds, each scenario
 // from an empty table, compared with the naive model after every step.
 TEST(TextTableStore, RunsJoinAndSplitAtTheirBounds) {
@@ -372,7 +372,7 @@ TEST(TextTableStore, RunsJoinAndSplitAtTheirBounds) {
         {R, 401, 401, ""},
         {R, 1, 1, ""},
         {R, 401, 401, "f"}}},
-      {"a whole chunk and one more",
+      {"a whole run and one more",
        {{R, 1, 513, "a"},
         {R, 513, 513, ""},
         {R, 513, 513, "b"},
@@ -395,7 +395,7 @@ TEST(TextTableStore, RunsJoinAndSplitAtTheirBounds) {
         {R, 50, 58, "f"},
         {R, 39, 39, "g"},
         {R, 9, 9, ""}}},
-      {"right to left over chunks, cleared from the left",
+      {"right to left over runs, cleared from the left",
        {{R, 1100, 1, "a"},
         {R, 300, 800, ""},
         {R, 801, 801, ""},

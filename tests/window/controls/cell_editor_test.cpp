@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "solving/document/state_lease.h"
 #include "tests/window/caret_blink.h"
 #include "tests/window/key_counter.h"
 #include "tests/window/modal_watcher.h"
@@ -476,6 +477,19 @@ void CellEditorTest::accessibleText() {
   editable->deleteText(3, 4);
   QCOMPARE(qs(p.editor->text()), QString::fromUtf8("b😀ä"));
   QCOMPARE(edited.count(), 3);
+
+  // While a long command holds the state, each write is a handler that dispatch() refuses: the
+  // editor is not touched at all, not changed and changed back.
+  {
+    const gauss::StateLease lease(gauss::StateLease::Reading);
+    editable->insertText(0, QStringLiteral("x"));
+    editable->replaceText(0, 1, QStringLiteral("c"));
+    editable->deleteText(0, 1);
+  }
+  QCOMPARE(qs(p.editor->text()), QString::fromUtf8("b😀ä"));
+  QCOMPARE(edited.count(), 3);
+  editable->insertText(0, QStringLiteral("x"));
+  QCOMPARE(edited.count(), 4);
 }
 
 // The offsets of Qt's text interfaces are counted from the nearer end of the text; they must

@@ -106,7 +106,7 @@ class LongSolveTest : public QObject, gauss::testing::MainWindowRig {
     reference.decimalSeparator().set(',');
     reference.FormCreate(nullptr);
     fill(reference, LargeN);
-    SolveJob job = reference.beginSolve();
+    SolveJob job = reference.beginSolve().value();
     EliminationMonitor monitor;
     job.compute(monitor, 1);
     reference.endSolve(job);
@@ -276,7 +276,7 @@ class LongSolveTest : public QObject, gauss::testing::MainWindowRig {
     fill(core(), 2);
     core().FeldA.setCell(1, 1, std::string(SynchronousSolveTextBytes, '0') + "4");
     bool heldWhileSolving = false;
-    QTimer::singleShot(0, window.get(), [&] { heldWhileSolving = inputHeldBack(window.get()); });
+    QTimer::singleShot(0, window.get(), [&] { heldWhileSolving = StateLease::heldByCommand(); });
     clickRechne();
     QVERIFY(heldWhileSolving);
     QCOMPARE(core().FeldX.cell(1, 1).empty(), false);
@@ -288,7 +288,7 @@ class LongSolveTest : public QObject, gauss::testing::MainWindowRig {
     bool fired = false;
     QTimer::singleShot(0, window.get(), [&] {
       fired = true;
-      heldWhileSolving = inputHeldBack(window.get());
+      heldWhileSolving = StateLease::heldByCommand();
     });
     clickRechne();
     QVERIFY(!fired);

@@ -135,6 +135,7 @@ class RechenwegWindowTest : public QObject, gauss::testing::MainWindowRig {
     QAction* entry = nullptr;
     for (QAction* action : menu->actions()) {
       if (action->text() == QStringLiteral("Rechenweg …")) {
+        QCOMPARE(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
         entry = action;
       }
     }
