@@ -9,7 +9,7 @@
 #include "window/base/error_display.h"
 #include "window/controls/cell_editor.h"
 #include "window/controls/cell_editor_text.h"
-#include "window/controls/cell_text.h"
+#include "window/controls/cell_painting.h"
 
 namespace gauss {
 

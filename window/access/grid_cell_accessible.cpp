@@ -6,7 +6,7 @@
 
 #include "window/access/grid_accessible.h"
 #include "window/controls/cell_editor_text.h"
-#include "window/controls/cell_text.h"
+#include "window/controls/cell_painting.h"
 #include "window/controls/string_grid.h"
 
 namespace gauss {

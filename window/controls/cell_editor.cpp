@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "solving/document/cell_block.h"
-#include "window/controls/cell_text.h"
+#include "window/controls/cell_painting.h"
 
 namespace gauss {
 

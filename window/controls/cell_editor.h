@@ -17,7 +17,7 @@
 // The text, the caret and undo are CellEditorText's (window/controls/cell_editor_text.h); the
 // widget's view and painting are in cell_editor.cpp, its input (keys, input methods, mouse, menu,
 // drops) in cell_editor_input.cpp, what assistive technology sees in cell_editor_accessible.cpp.
-// The cell's text on screen, which the grid draws the same way, is window/controls/cell_text.h.
+// The cell's text on screen, which the grid draws the same way, is window/controls/cell_painting.h.
 #pragma once
 
 #include <QBasicTimer>

@@ -20,7 +20,7 @@
 #include <utility>
 
 #include "window/controls/cell_editor.h"
-#include "window/controls/cell_text.h"
+#include "window/controls/cell_painting.h"
 #include "window/controls/text_keys.h"
 
 namespace gauss {

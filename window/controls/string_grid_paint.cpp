@@ -5,7 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-#include "window/controls/cell_text.h"
+#include "window/controls/cell_painting.h"
 #include "window/controls/string_grid.h"
 
 namespace gauss {

@@ -27,7 +27,7 @@
 #include "window/access/accessibility.h"
 #include "window/controls/cell_editor.h"
 #include "window/controls/cell_editor_text.h"
-#include "window/controls/cell_text.h"
+#include "window/controls/cell_painting.h"
 
 using gauss::CellEditor;
 using gauss::testing::KeyCounter;

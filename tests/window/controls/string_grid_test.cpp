@@ -17,7 +17,7 @@
 #include "tests/window/grid_fixture.h"
 #include "tests/window/modal_watcher.h"
 #include "window/controls/cell_editor.h"
-#include "window/controls/cell_text.h"
+#include "window/controls/cell_painting.h"
 #include "window/controls/string_grid.h"
 
 using gauss::CellEditor;

@@ -1,4 +1,4 @@
-#include "window/controls/cell_text.h"
+#include "window/controls/cell_painting.h"
 
 #include <QPainter>
 #include <QTextLayout>
