@@ -24,10 +24,12 @@
 #include <atomic>
 #include <exception>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 
 #include "solving/document/state_lease.h"
+#include "window/base/beside_thread.h"
 #include "window/base/error_display.h"
 #include "window/base/frame_extents.h"
 
@@ -418,23 +420,28 @@ LongOperationEnd runBesideEventLoop(QWidget* mainWindow, const LongOperationOpti
                                     const std::function<void()>& work,
                                     const std::function<void()>& cancel,
                                     const std::function<int()>& progress, int intervalMs) {
-  std::atomic<bool> done{false};
-  std::thread thread([&] {
-    work();
-    done.store(true, std::memory_order_release);
-  });
-  const auto stop = qScopeGuard([&] {
+  BesideThread thread(work);
+  if (!thread.started()) {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  }
+  LongOperationEnd end = LongOperationEnd::Cancelled;
+  try {
+    end = runLongOperation(
+        mainWindow, options,
+        [&](int& value) {
+          value = progress();
+          return thread.done();
+        },
+        intervalMs);
+  } catch (...) {
     cancel();
     thread.join();
-  });
-  const LongOperationEnd end = runLongOperation(
-      mainWindow, options,
-      [&](int& value) {
-        value = progress();
-        return done.load(std::memory_order_acquire);
-      },
-      intervalMs);
-  if (end == LongOperationEnd::Finished && !done.load(std::memory_order_acquire)) {
+    throw;
+  }
+  const bool ranToItsEnd = thread.done();
+  cancel();
+  thread.finish();  // the work's error, if any, leaves here
+  if (end == LongOperationEnd::Finished && !ranToItsEnd) {
     return LongOperationEnd::Cancelled;
   }
   return end;

@@ -75,16 +75,13 @@ LongOperationEnd runInTimeSlices(QWidget* mainWindow, const QString& caption, co
                                  const std::function<bool()>& advance,
                                  const std::function<int()>& perMille);
 
-// Work on a thread of its own beside the window's event loop, run as a long operation (a long
-// solve, the way of a long solve): the thread starts, the loop shows `progress()` every
-// `intervalMs` and ends when `work` has returned, the user cancels or the program ends. Whatever
-// ends it, `cancel` is called and the thread joined before this returns, so the work never
-// outlives its caller's data; Finished means that `work` ran to its end. The hand-over is a
-// real synchronisation: the loop polls an acquire load of a flag whose release store is the
-// thread's last act, and the join follows. Not Qt's thread pool: its own threads also paint
-// (the raster engine hands them parts of large fills), on a machine with one core it has one
-// thread that the work would hold, and its hand-offs are out of sight of a thread sanitizer.
-// Throws std::system_error when the system gives no thread.
+// Work on a thread of its own beside the window's event loop (window/base/beside_thread.h), run
+// as a long operation (a long solve, the way of a long solve): the thread starts, the loop shows
+// `progress()` every `intervalMs` and ends when `work` has returned, the user cancels or the
+// program ends. Whatever ends it, `cancel` is called and the thread joined before this returns,
+// so the work never outlives its caller's data; Finished means that `work` ran to its end, and
+// an exception of `work` is thrown again here. Throws std::system_error when the system gives no
+// thread.
 //
 //   runBesideEventLoop(&window, options, [&] { job.compute(monitor); },
 //                      [&] { monitor.cancelled = true; },

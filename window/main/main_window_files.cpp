@@ -26,6 +26,7 @@
 #include "solving/document/system_file.h"
 #include "window/access/accessibility.h"
 #include "window/access/announcer.h"
+#include "window/base/beside_thread.h"
 #include "window/base/error_display.h"
 #include "window/base/long_operation.h"
 #include "window/base/termination.h"
@@ -70,51 +71,6 @@ std::string absolutePath(const std::string& path) {
   }
   return QFile::encodeName(QDir::currentPath()).toStdString() + "/" + path;
 }
-
-// Work on a thread of its own beside the event loop: `run` once; done() once it has returned,
-// with its error, if any, thrown again by finish() on the window's thread. When the system gives
-// no thread (a process limit, no address space for a stack), started() is false and the caller
-// does the work in slices itself.
-class Beside {
- public:
-  explicit Beside(std::function<void()> run) : run_(std::move(run)) {
-    try {
-      thread_ = std::thread([this] {
-        try {
-          run_();
-        } catch (...) {
-          error_ = std::current_exception();
-        }
-        done_.store(true, std::memory_order_release);
-      });
-    } catch (const std::system_error&) {
-    }
-  }
-  ~Beside() { join(); }
-  Beside(const Beside&) = delete;
-  Beside& operator=(const Beside&) = delete;
-
-  bool started() const { return thread_.joinable() || done(); }
-  bool done() const { return done_.load(std::memory_order_acquire); }
-  void join() {
-    if (thread_.joinable()) {
-      thread_.join();
-    }
-  }
-  // Waits for the end and throws the work's error.
-  void finish() {
-    join();
-    if (error_) {
-      std::rethrow_exception(std::exchange(error_, nullptr));
-    }
-  }
-
- private:
-  std::function<void()> run_;
-  std::atomic<bool> done_{false};
-  std::exception_ptr error_;
-  std::thread thread_;
-};
 
 }  // namespace
 
@@ -181,7 +137,7 @@ void TGauss::openFile(const std::string& path) {
   // Opened here, without waiting: what is no file is refused at once.
   FileReader reader(file, *fileCalls_);
   std::atomic<bool> stop{false};
-  Beside reading([&] {
+  BesideThread reading([&] {
     while (!stop.load(std::memory_order_relaxed) && !reader.advance(BytesPerRead)) {
     }
   });
@@ -280,7 +236,7 @@ void TGauss::saveTo(const std::string& path, FileType type) {
   // The text is built here, between turns of the event loop; the disk is written beside it.
   SystemWriter writer(core_.FeldA, core_.FeldB, core_.n(), type);
   std::string text;
-  std::optional<Beside> writing;
+  std::optional<BesideThread> writing;
   const auto write = [&] {
     text = writer.takeText();
     writing.emplace([&] { saveFile(file, text, *fileCalls_); });

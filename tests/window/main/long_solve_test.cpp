@@ -15,6 +15,7 @@
 #include "solving/commands/solve.h"
 #include "solving/document/state_lease.h"
 #include "tests/solving/error_dialog_stand_ins.h"
+#include "tests/solving/refused_threads.h"
 #include "tests/window/grid_fixture.h"
 #include "tests/window/modal_watcher.h"
 #include "tests/window/solve_latch.h"
@@ -161,6 +162,24 @@ class LongSolveTest : public QObject, gauss::testing::MainWindowRig {
     for (std::int32_t r = rowsWritten + 1; r <= LargeN; ++r) {
       QCOMPARE(core().FeldX.cell(1, r), "alt" + std::to_string(r));
     }
+  }
+
+  // Where the system gives no thread for the work beside the window, the solve is refused as
+  // when its arrays do not fit, before anything of FeldX changes.
+  void aLongSolveWithoutAThreadIsRefusedForMemory() {
+    fill(core(), LargeN);
+    markSolution(LargeN);
+    ModalWatcher expected;
+    {
+      const gauss::testing::RefusedThreads refused(0);
+      clickRechne();
+    }
+    const QList<SeenModal> seen = expected.take();
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen[0].text,
+             QStringLiteral("Zu wenig Arbeitsspeicher für %1 Gleichungen.").arg(LargeN));
+    QVERIFY(solutionIsMarked(LargeN));
+    QVERIFY(StateLease::writesAllowed());
   }
 
   void abbrechenEndsTheCommandWithFeldXUnchanged() {
