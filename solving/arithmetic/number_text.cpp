@@ -99,7 +99,22 @@ double eightPlaceScale() {
 
 }  // namespace
 
-NumberSpan scanNumber(std::string_view text, std::size_t pos, std::string_view separators) {
+namespace {
+
+// A separator is one of one or two characters: a loop, not string_view::find, which calls
+// memchr for every number.
+bool isOneOf(char c, std::string_view separators) {
+  for (const char s : separators) {
+    if (c == s) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Inlined into textToNumber, whose every cell it scans.
+[[gnu::always_inline]] inline NumberSpan scan(std::string_view text, std::size_t pos,
+                                              std::string_view separators) {
   const std::size_t size = text.size();
   const auto digitsFrom = [&](std::size_t k) {
     while (k < size && isDigit(text[k])) {
@@ -117,7 +132,7 @@ NumberSpan scanNumber(std::string_view text, std::size_t pos, std::string_view s
   }
   span.integerBegin = i;
   span.integerEnd = i = digitsFrom(i);
-  span.hasSeparator = i < size && separators.find(text[i]) != std::string_view::npos;
+  span.hasSeparator = i < size && isOneOf(text[i], separators);
   if (span.hasSeparator) {
     ++i;
   }
@@ -138,6 +153,12 @@ NumberSpan scanNumber(std::string_view text, std::size_t pos, std::string_view s
   return span;
 }
 
+}  // namespace
+
+NumberSpan scanNumber(std::string_view text, std::size_t pos, std::string_view separators) {
+  return scan(text, pos, separators);
+}
+
 Extended textToNumber(std::string_view text, char separator) {
   // The conversion must not trap and leaves the caller's settings and flags as it found them,
   // also when it throws.
@@ -148,7 +169,7 @@ Extended textToNumber(std::string_view text, char separator) {
     ++i;
   }
   // The scan: which characters form the mantissa and the exponent.
-  const NumberSpan span = scanNumber(text, i, std::string_view(&separator, 1));
+  const NumberSpan span = scan(text, i, std::string_view(&separator, 1));
   // A digit or the separator makes a mantissa: "," reads as 0.
   if (span.mantissaDigits() == 0 && !span.hasSeparator) {
     throw ConversionError(text);
@@ -168,16 +189,16 @@ Extended textToNumber(std::string_view text, char separator) {
   int exactDigits = 0;
   Extended m = 0;
   const auto addDigits = [&](std::size_t from, std::size_t to) {
-    for (std::size_t k = from; k < to; ++k) {
-      if (exactDigits < 19) {
-        exact = exact * 10 + static_cast<std::uint64_t>(digitValue(text[k]));
-        if (++exactDigits == 19) {
-          m = static_cast<Extended>(exact);
-        }
-      } else {
-        m *= 10;
-        m += digitValue(text[k]);
+    std::size_t k = from;
+    for (; k < to && exactDigits < 19; ++k) {
+      exact = exact * 10 + static_cast<std::uint64_t>(digitValue(text[k]));
+      if (++exactDigits == 19) {
+        m = static_cast<Extended>(exact);
       }
+    }
+    for (; k < to; ++k) {
+      m *= 10;
+      m += digitValue(text[k]);
     }
   };
   addDigits(span.integerBegin, span.integerEnd);
