@@ -11,12 +11,14 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "solving/arithmetic/errors.h"
 #include "solving/arithmetic/number_text.h"
 #include "solving/commands/gauss_core.h"
 #include "tests/solving/error_dialog_stand_ins.h"
+#include "tests/solving/hilbert_system.h"
 #include "tests/solving/mpfr_reference.h"
 #include "tests/solving/plain_elimination.h"
 #include "tests/solving/same_bits.h"
@@ -70,34 +72,8 @@ System randomSystem(std::int32_t n, unsigned seed) {
 
 // H[r][c] = 1/(r+c-1) as 28-decimal texts, b = H * (1, ..., 1) likewise.
 System hilbert(std::size_t n) {
-  mpfr_t v;
-  mpfr_t sum;
-  mpfr_inits2(256, v, sum, static_cast<mpfr_ptr>(nullptr));
-  const auto text = [&](mpfr_srcptr value) {
-    char* raw = nullptr;
-    mpfr_asprintf(&raw, "%.28RNf", value);
-    std::string s(raw);
-    mpfr_free_str(raw);
-    for (char& ch : s) {
-      ch = ch == '.' ? ',' : ch;
-    }
-    return s;
-  };
-  System system;
-  for (std::size_t r = 1; r <= n; ++r) {
-    Texts row;
-    mpfr_set_zero(sum, 1);
-    for (std::size_t c = 1; c <= n; ++c) {
-      mpfr_set_ui(v, r + c - 1, MPFR_RNDN);
-      mpfr_ui_div(v, 1, v, MPFR_RNDN);
-      row.push_back(text(v));
-      mpfr_add(sum, sum, v, MPFR_RNDN);
-    }
-    system.a.push_back(row);
-    system.b.push_back(text(sum));
-  }
-  mpfr_clears(v, sum, static_cast<mpfr_ptr>(nullptr));
-  return system;
+  testing::HilbertTexts h = testing::hilbertTexts(n, ',', [](std::size_t) { return 1UL; });
+  return {std::move(h.a), std::move(h.b)};
 }
 
 const std::vector<Case>& cases() {

@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "solving/arithmetic/errors.h"
@@ -20,6 +21,7 @@
 #include "solving/document/state_lease.h"
 #include "tests/solving/error_dialog_stand_ins.h"
 #include "tests/solving/expect_gauss_error.h"
+#include "tests/solving/hilbert_system.h"
 #include "tests/solving/mpfr_reference.h"
 #include "tests/solving/refused_threads.h"
 #include "tests/solving/same_bits.h"
@@ -657,37 +659,9 @@ TEST_F(ReplayTest, NamedSystemsMatchBitForBit) {
 // visible rounding errors in its last decimals, so a change in the order of operations shows in
 // the printed digits; from N = 9 on a pivot falls below the threshold.
 System hilbert(std::size_t n, char separator) {
-  mpfr_t v;
-  mpfr_t sum;
-  mpfr_inits2(256, v, sum, static_cast<mpfr_ptr>(nullptr));
-  auto text = [&](mpfr_srcptr value) {
-    char* raw = nullptr;
-    mpfr_asprintf(&raw, "%.28RNf", value);
-    std::string s(raw);
-    mpfr_free_str(raw);
-    for (char& ch : s) {
-      if (ch == '.') {
-        ch = separator;
-      }
-    }
-    return s;
-  };
-  System system;
-  for (std::size_t r = 1; r <= n; ++r) {
-    Texts row;
-    mpfr_set_zero(sum, 1);
-    for (std::size_t c = 1; c <= n; ++c) {
-      mpfr_set_ui(v, r + c - 1, MPFR_RNDN);
-      mpfr_ui_div(v, 1, v, MPFR_RNDN);
-      row.push_back(text(v));
-      mpfr_mul_ui(v, v, 1000000 + 1111 * c, MPFR_RNDN);
-      mpfr_add(sum, sum, v, MPFR_RNDN);
-    }
-    system.a.push_back(row);
-    system.b.push_back(text(sum));
-  }
-  mpfr_clears(v, sum, static_cast<mpfr_ptr>(nullptr));
-  return system;
+  testing::HilbertTexts h = testing::hilbertTexts(
+      n, separator, [](std::size_t c) { return static_cast<unsigned long>(1000000 + 1111 * c); });
+  return {std::move(h.a), std::move(h.b)};
 }
 
 TEST_F(ReplayTest, HilbertMatricesMatchBitForBit) {
